@@ -1,0 +1,49 @@
+// The contract between the host and the plug-in's logic.
+//
+// Load: the platform calls the entry point with process attach; the host's
+// entry points are bound (HostApiTable::Bind) and, only when that succeeds, the
+// one logic object is created. A module whose binding or construction failed
+// stays loaded but inert.
+// Run: each BKC_ export forwards the host's call, arguments unchanged, to the
+// matching virtual operation below, on whichever host thread made the call.
+// Unload: process detach destroys the logic object; the table stays as it is.
+// Every operation answers 0 unless a derived class says otherwise, and every
+// answer goes back to the host unchanged.
+#pragma once
+
+#include "frame/host.h"
+
+struct HostApiTable;
+
+class SPluginLogic {
+public:
+    explicit SPluginLogic(HINSTANCE instance);
+    virtual ~SPluginLogic() = default;
+
+    SPluginLogic(const SPluginLogic&) = delete;
+    SPluginLogic& operator=(const SPluginLogic&) = delete;
+
+    // Slot order is fixed; it is not the order of the export ordinals.
+    virtual int OnPlugInInfo(PlugInInfoRecord* info);
+    virtual int OnPlugInSetup(HostArg window);
+    virtual int OnStart();
+    virtual int OnExit();
+    virtual int OnOutgoing(HostArg window, HostArg mode);
+    virtual int OnOpenFolder(HostArg folder);
+    virtual int OnOpenMail(HostArg mail);
+    virtual int OnEveryMinute();
+    virtual int OnOpenCompose(HostArg window, HostArg mode);
+    virtual int OnKeyDispatch(HostArg window, HostArg key, HostArg shift);
+    virtual int OnRetrieve(HostArg mail, HostArg mailId);
+    virtual int OnSend(char* text);
+    virtual int OnFinishRetrieve(HostArg count);
+    virtual int OnDragDrop(HostArg target, HostArg source, HostArg count, HostArg effect);
+    virtual int OnBeforeFilter2(HostArg message, HostArg mailbox, HostArg action, HostArg actionParam);
+
+protected:
+    HINSTANCE Instance;
+    HostApiTable* HostApi;
+};
+
+// Makes the module's logic object; defined by the logic, called by the attach step.
+SPluginLogic* CreatePluginLogic(HINSTANCE instance);

@@ -1,0 +1,87 @@
+// The real Orvane.dll in a process that exports the host's entry points, so
+// that it binds and becomes active, driven through its exports.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frame/exports.h"
+#include "tests/plugin_paths.h"
+#include "tests/receipt_cases.h"
+#include "tools/host/host_entry_points.h"
+#include "tools/host/loaded_plugin.h"
+
+namespace {
+
+class ActivePlugin : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Plugin.Loaded()) << GetLastError();
+        OnSend = Plugin.Export<decltype(&BKC_OnSend)>("BKC_OnSend");
+        ASSERT_NE(OnSend, nullptr);
+    }
+
+    // The text as BKC_OnSend leaves it, with the bytes past its terminator checked.
+    std::string Send(const std::string& text)
+    {
+        constexpr int kCanaryBytes = 16;
+        std::vector<char> buffer(text.begin(), text.end());
+        buffer.push_back('\0');
+        buffer.insert(buffer.end(), kCanaryBytes, '\xA5');
+        EXPECT_EQ(OnSend(buffer.data()), 0);
+        for (size_t i = text.size() + 1; i < buffer.size(); ++i)
+            EXPECT_EQ(buffer[i], '\xA5') << "byte " << i << " past the terminator was written";
+        return buffer.data();
+    }
+
+    LoadedPlugin Plugin { PluginPath() };
+    decltype(&BKC_OnSend) OnSend = nullptr;
+};
+
+TEST_F(ActivePlugin, BindsOnceAsksForTheWindowsOnStart)
+{
+    EXPECT_EQ(host::VersionCalls(), 1);
+    int before = host::WindowHandleCalls();
+    EXPECT_EQ(Plugin.Export<decltype(&BKC_OnStart)>("BKC_OnStart")(), 0);
+    EXPECT_EQ(host::WindowHandleCalls(), before + 1);
+}
+
+TEST_F(ActivePlugin, SendLeavesTheExpectedBytes)
+{
+    for (const ReceiptCase& c : ReceiptCases()) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(Send(c.Text), c.Expected);
+    }
+}
+
+TEST_F(ActivePlugin, CallbacksWithoutBehaviourAnswerZero)
+{
+    EXPECT_EQ(Plugin.Export<decltype(&BKC_OnExit)>("BKC_OnExit")(), 0);
+    EXPECT_EQ(Plugin.Export<decltype(&BKC_OnMenuInit)>("BKC_OnMenuInit")(1, 2, 3), 0);
+    EXPECT_EQ(Plugin.Export<decltype(&BKC_OnOpenFolder)>("BKC_OnOpenFolder")(1), 0);
+    EXPECT_EQ(Plugin.Export<decltype(&BKC_OnOpenMail)>("BKC_OnOpenMail")(1), 0);
+    EXPECT_EQ(Plugin.Export<decltype(&BKC_OnEveryMinute)>("BKC_OnEveryMinute")(), 0);
+    EXPECT_EQ(Plugin.Export<decltype(&BKC_OnOpenCompose)>("BKC_OnOpenCompose")(1, 2), 0);
+    EXPECT_EQ(Plugin.Export<decltype(&BKC_OnOutgoing)>("BKC_OnOutgoing")(1, 2), 0);
+    EXPECT_EQ(Plugin.Export<decltype(&BKC_OnKeyDispatch)>("BKC_OnKeyDispatch")(1, 2, 3), 0);
+    EXPECT_EQ(Plugin.Export<decltype(&BKC_OnRetrieve)>("BKC_OnRetrieve")(1, 2), 0);
+    EXPECT_EQ(Plugin.Export<decltype(&BKC_OnFinishRetrieve)>("BKC_OnFinishRetrieve")(1), 0);
+    EXPECT_EQ(Plugin.Export<decltype(&BKC_OnPlugInSetup)>("BKC_OnPlugInSetup")(1), 0);
+    EXPECT_EQ(Plugin.Export<decltype(&BKC_OnDragDrop)>("BKC_OnDragDrop")(1, 2, 3, 4), 0);
+    EXPECT_EQ(Plugin.Export<decltype(&BKC_OnBeforeFilter2)>("BKC_OnBeforeFilter2")(1, 2, 3, 4), 0);
+}
+
+TEST_F(ActivePlugin, ThreadNotificationsChangeNothing)
+{
+    // Each thread's start and end reach the module's entry point.
+    for (int i = 0; i < 4; ++i)
+        std::thread([] {}).join();
+    EXPECT_EQ(Send("Sender: <>\r\nSubject: Read Receipt for x\r\n"), "Subject: Read Receipt for x\r\n");
+    std::string fromThread;
+    std::thread([&] { fromThread = Send("Sender: <>\r\nSubject: Read Receipt for y\r\n"); }).join();
+    EXPECT_EQ(fromThread, "Subject: Read Receipt for y\r\n");
+}
+
+} // namespace

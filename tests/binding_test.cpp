@@ -1,0 +1,78 @@
+// The host's side of the binding: stand-in hosts built from one source, each
+// lacking chosen entry points, load the real plug-in and report what it did.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/plugin_paths.h"
+
+namespace {
+
+// Runs a host program with `status` and returns what it printed.
+std::string RunStatus(const std::string& host, const std::string& version)
+{
+    std::string command = "\"" + ProgramFolder() + host + ".exe\" --host-version \"" + version + "\" status";
+    SECURITY_ATTRIBUTES inherit { sizeof inherit, nullptr, TRUE };
+    HANDLE readEnd, writeEnd;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0))
+        return "no pipe";
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+
+    STARTUPINFOA startup {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = writeEnd;
+    PROCESS_INFORMATION process {};
+    BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    CloseHandle(writeEnd);
+    std::string output;
+    if (started) {
+        char chunk[512];
+        DWORD got;
+        while (ReadFile(readEnd, chunk, sizeof chunk, &got, nullptr) && got)
+            output.append(chunk, got);
+        WaitForSingleObject(process.hProcess, INFINITE);
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+    } else {
+        output = "cannot start " + command;
+    }
+    CloseHandle(readEnd);
+    return output;
+}
+
+struct BindingCase {
+    const char* Host;
+    const char* Version;
+    bool Active;
+    int VersionCalls;
+};
+
+constexpr BindingCase kCases[] = {
+    { "orvane-host", "2.80.00", true, 1 },
+    { "orvane-host", "", true, 1 },
+    { "orvane-host", "12345678", true, 1 },
+    { "host-without-SetStatus", "2.00.05", true, 1 },
+    { "host-without-SetStatus", "2.00.06", false, 1 },
+    { "host-without-SetStatus", "2.00.10", false, 1 },
+    { "host-without-SetStatus", "1.000000", false, 1 }, // eight characters: not compared
+    { "host-without-SetStatus", "", true, 1 },
+    { "host-without-optional", "2.00.05", true, 1 },
+    { "host-without-GetVersion", "2.80.00", false, 0 },
+    { "host-without-Command", "2.80.00", false, 0 },
+    { "host-without-GetWindowHandles", "2.80.00", false, 0 },
+    { "host-without-Connect", "2.80.00", false, 0 },
+};
+
+TEST(Binding, FollowsTheEntryPointsAndTheVersionRule)
+{
+    for (const BindingCase& c : kCases) {
+        SCOPED_TRACE(std::string(c.Host) + " \"" + c.Version + "\"");
+        std::string expected = std::string("active: ") + (c.Active ? "yes" : "no") + "\r\n"
+            + "BKA_GetVersion calls: " + std::to_string(c.VersionCalls) + "\r\n";
+        EXPECT_EQ(RunStatus(c.Host, c.Version), expected);
+    }
+}
+
+} // namespace

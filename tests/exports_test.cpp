@@ -1,0 +1,66 @@
+// The real Orvane.dll in a process that is no host: it loads, stays inert and
+// answers every callback with 0 without touching what it is given.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "frame/exports.h"
+#include "tests/plugin_paths.h"
+#include "tools/host/loaded_plugin.h"
+
+namespace {
+
+constexpr const char* kExports[] = {
+    "BKC_OnStart", "BKC_OnExit", "BKC_OnMenuInit", "BKC_OnOpenFolder", "BKC_OnOpenMail",
+    "BKC_OnEveryMinute", "BKC_OnOpenCompose", "BKC_OnOutgoing", "BKC_OnKeyDispatch",
+    "BKC_OnRetrieve", "BKC_OnSend", "BKC_OnFinishRetrieve", "BKC_OnPlugInSetup",
+    "BKC_OnPlugInInfo", "BKC_OnDragDrop", "BKC_OnBeforeFilter2",
+};
+
+TEST(ExportTable, EachNameAndItsOrdinalGiveTheSameCallback)
+{
+    LoadedPlugin plugin(PluginPath());
+    ASSERT_TRUE(plugin.Loaded()) << GetLastError();
+    for (int ordinal = 1; ordinal <= 16; ++ordinal) {
+        const char* name = kExports[ordinal - 1];
+        SCOPED_TRACE(name);
+        FARPROC byName = GetProcAddress(plugin.Handle(), name);
+        ASSERT_NE(byName, nullptr);
+        EXPECT_EQ(byName, GetProcAddress(plugin.Handle(), MAKEINTRESOURCEA(ordinal)));
+    }
+    EXPECT_EQ(GetProcAddress(plugin.Handle(), MAKEINTRESOURCEA(17)), nullptr);
+}
+
+TEST(InertModule, EveryCallbackAnswersZeroAndChangesNothing)
+{
+    LoadedPlugin plugin(PluginPath());
+    ASSERT_TRUE(plugin.Loaded()) << GetLastError();
+
+    char text[] = "Sender: <>\r\nSubject: Read Receipt for x\r\n";
+    const std::string before = text;
+    PlugInInfoRecord info;
+    std::memset(&info, 0x5A, sizeof info);
+    const PlugInInfoRecord pattern = info;
+
+    EXPECT_EQ(plugin.Export<decltype(&BKC_OnStart)>("BKC_OnStart")(), 0);
+    EXPECT_EQ(plugin.Export<decltype(&BKC_OnSend)>("BKC_OnSend")(text), 0);
+    EXPECT_EQ(plugin.Export<decltype(&BKC_OnPlugInInfo)>("BKC_OnPlugInInfo")(&info), 0);
+    EXPECT_EQ(plugin.Export<decltype(&BKC_OnMenuInit)>("BKC_OnMenuInit")(1, 2, 3), 0);
+    EXPECT_EQ(plugin.Export<decltype(&BKC_OnDragDrop)>("BKC_OnDragDrop")(1, 2, 3, 4), 0);
+    EXPECT_EQ(plugin.Export<decltype(&BKC_OnBeforeFilter2)>("BKC_OnBeforeFilter2")(1, 2, 3, 4), 0);
+    EXPECT_EQ(plugin.Export<decltype(&BKC_OnExit)>("BKC_OnExit")(), 0);
+
+    EXPECT_EQ(std::string(text), before);
+    EXPECT_EQ(std::memcmp(&info, &pattern, sizeof info), 0);
+}
+
+TEST(InertModule, UnloadsAndLoadsAgain)
+{
+    for (int i = 0; i < 3; ++i) {
+        LoadedPlugin plugin(PluginPath());
+        ASSERT_TRUE(plugin.Loaded()) << GetLastError();
+    }
+}
+
+} // namespace

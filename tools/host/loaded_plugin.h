@@ -1,0 +1,35 @@
+// A plug-in module loaded as the mail client loads it, freed on destruction.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+class LoadedPlugin {
+public:
+    explicit LoadedPlugin(const std::string& path)
+        : Module(LoadLibraryA(path.c_str()))
+    {
+    }
+    ~LoadedPlugin()
+    {
+        if (Module)
+            FreeLibrary(Module);
+    }
+    LoadedPlugin(const LoadedPlugin&) = delete;
+    LoadedPlugin& operator=(const LoadedPlugin&) = delete;
+
+    bool Loaded() const { return Module != nullptr; }
+    HMODULE Handle() const { return Module; }
+
+    // The export by name, or null when the module lacks it.
+    template <typename Proc>
+    Proc Export(const char* name) const
+    {
+        // Through void (*)(void), so that -Wcast-function-type stays on.
+        return reinterpret_cast<Proc>(reinterpret_cast<void (*)(void)>(GetProcAddress(Module, name)));
+    }
+
+private:
+    HMODULE Module;
+};
