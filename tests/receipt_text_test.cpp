@@ -2,8 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <random>
+#include <string>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "tests/receipt_cases.h"
 
@@ -27,6 +37,189 @@ TEST(RemoveEmptySenderLine, LeavesExactlyTheExpectedBytes)
         EXPECT_EQ(std::string(buffer.data()), c.Expected);
         for (size_t i = c.Text.size() + 1; i < buffer.size(); ++i)
             ASSERT_EQ(buffer[i], kCanary) << "byte " << i << " past the terminator was written";
+    }
+}
+
+using ScanFunction = receipt::Markers (*)(const char*);
+
+struct ScanPath {
+    const char* Name;
+    ScanFunction Scan;
+};
+
+const std::vector<ScanPath>& ScanPaths()
+{
+    static const std::vector<ScanPath> paths = {
+        { "bytes", &receipt::ScanBytes },
+#if ORVANE_RECEIPT_SSE2
+        { "sse2", &receipt::ScanSse2 },
+#endif
+        { "default", &receipt::Scan },
+    };
+    return paths;
+}
+
+// Past the terminator: bytes that would complete either marker if a scan
+// looked beyond the text.
+const std::string kTempting = std::string(receipt::kSenderMarker) + receipt::kReceiptMarker + "or>";
+
+// Offset of a found marker, or npos, as std::string::find reports it.
+size_t OffsetOf(const char* found, const char* text)
+{
+    return found ? static_cast<size_t>(found - text) : std::string::npos;
+}
+
+// Every path finds what std::string::find finds, with the text starting at
+// each offset of a 64-byte-aligned buffer, so that its start and its
+// terminator fall on every lane of a block.
+void ExpectScansFind(const std::string& text)
+{
+    constexpr size_t kAlignment = 64;
+    std::vector<char> storage(text.size() + 3 * kAlignment + kTempting.size());
+    const auto base = reinterpret_cast<std::uintptr_t>(storage.data());
+    char* aligned = storage.data() + (kAlignment - base % kAlignment) % kAlignment;
+    for (size_t offset = 0; offset < kAlignment; ++offset) {
+        char* start = aligned + offset;
+        std::memcpy(start, text.data(), text.size());
+        start[text.size()] = '\0';
+        std::memcpy(start + text.size() + 1, kTempting.data(), kTempting.size());
+        for (const ScanPath& path : ScanPaths()) {
+            SCOPED_TRACE(testing::Message() << path.Name << " at offset " << offset);
+            const receipt::Markers found = path.Scan(start);
+            ASSERT_EQ(OffsetOf(found.Sender, start), text.find(receipt::kSenderMarker));
+            ASSERT_EQ(OffsetOf(found.Receipt, start), text.find(receipt::kReceiptMarker));
+            ASSERT_EQ(OffsetOf(found.Terminator, start), text.size());
+        }
+    }
+}
+
+TEST(ReceiptScan, FindsTheFirstMarkersOfEveryCase)
+{
+    for (const ReceiptCase& c : ReceiptCases()) {
+        SCOPED_TRACE(c.Name);
+        ExpectScansFind(c.Text);
+    }
+}
+
+TEST(ReceiptScan, FindsMarkersAcrossBlockBoundaries)
+{
+    // Base64 holds no colon; the markers and their near-matches stand at
+    // every offset around the 16- and 64-byte boundaries.
+    const std::string filler(80, 'Q');
+    const std::vector<std::string> pieces = {
+        receipt::kSenderMarker, receipt::kReceiptMarker, "Sender: <", "Subject: Read Receipt fo",
+        "Sender: <x", "Subject: Read Receipt fox", ":  >", ":", "\r\n",
+    };
+    for (const std::string& piece : pieces) {
+        for (size_t at = 0; at <= filler.size(); ++at) {
+            SCOPED_TRACE(testing::Message() << '"' << piece << "\" at " << at);
+            const std::string text = filler.substr(0, at) + piece + filler.substr(at);
+            ExpectScansFind(text);
+            ExpectScansFind(text + receipt::kReceiptMarker);
+            ExpectScansFind(receipt::kSenderMarker + text);
+        }
+    }
+}
+
+TEST(ReceiptScan, FindsMarkersAfterLongRunsOfNearMatches)
+{
+    for (const std::string nearMatch : { "Sender: <", "Subject: Read Receipt fo", "Sender: <\r\nSubject: Read Receipt fo\r\n" }) {
+        SCOPED_TRACE(nearMatch);
+        std::string run;
+        while (run.size() < 4096)
+            run += nearMatch;
+        ExpectScansFind(run);
+        ExpectScansFind(run + receipt::kSenderMarker + run + receipt::kReceiptMarker + run);
+        ExpectScansFind(run + receipt::kReceiptMarker + "\r\n" + receipt::kSenderMarker);
+    }
+}
+
+TEST(ReceiptScan, AgreesOnRandomTexts)
+{
+    // Texts made of marker fragments, so that near-matches and matches are
+    // frequent and land at every alignment.
+    const std::vector<std::string> fragments = {
+        receipt::kSenderMarker, receipt::kReceiptMarker, "Sender: <", "Subject: Read Receipt fo",
+        ":", ">", "or", " ", "r", "\r\n", "Sender", "Subject: ", "\x82\xa0", "AbC+/9",
+    };
+    std::mt19937 random(20261218);
+    for (int i = 0; i < 300; ++i) {
+        std::string text;
+        const size_t pieces = random() % 40;
+        for (size_t p = 0; p < pieces; ++p) {
+            const std::string& fragment = fragments[random() % fragments.size()];
+            // Now and then only part of a fragment: a marker cut anywhere.
+            text += random() % 4 ? fragment : fragment.substr(0, random() % (fragment.size() + 1));
+        }
+        SCOPED_TRACE(testing::Message() << "random text " << i << ": " << text);
+        ExpectScansFind(text);
+    }
+}
+
+// A page with an inaccessible page on each side: a read before the first
+// byte or after the last one faults.
+class GuardedPage {
+public:
+    GuardedPage()
+    {
+#ifdef _WIN32
+        SYSTEM_INFO info;
+        GetSystemInfo(&info);
+        Size = info.dwPageSize;
+        Region = static_cast<char*>(VirtualAlloc(nullptr, 3 * Size, MEM_RESERVE, PAGE_NOACCESS));
+        if (Region)
+            VirtualAlloc(Region + Size, Size, MEM_COMMIT, PAGE_READWRITE);
+#else
+        Size = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        void* region = mmap(nullptr, 3 * Size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        Region = region == MAP_FAILED ? nullptr : static_cast<char*>(region);
+        if (Region)
+            mprotect(Region + Size, Size, PROT_READ | PROT_WRITE);
+#endif
+    }
+    ~GuardedPage()
+    {
+#ifdef _WIN32
+        VirtualFree(Region, 0, MEM_RELEASE);
+#else
+        munmap(Region, 3 * Size);
+#endif
+    }
+    GuardedPage(const GuardedPage&) = delete;
+    GuardedPage& operator=(const GuardedPage&) = delete;
+
+    bool Ready() const { return Region != nullptr; }
+    char* Begin() const { return Region + Size; }
+    char* End() const { return Region + 2 * Size; }
+
+private:
+    char* Region;
+    size_t Size;
+};
+
+TEST(ReceiptScan, ReadsNothingPastTheTerminatorsBlock)
+{
+    GuardedPage page;
+    ASSERT_TRUE(page.Ready());
+    const std::string tail = std::string("Sender: <\r\n") + receipt::kReceiptMarker + "\r\nX-Sender: <";
+    // The terminator on each lane of the page's last block, the text's first
+    // byte at the page's start: a read on either side of the block faults.
+    for (size_t lane = 0; lane < 16; ++lane) {
+        char* terminator = page.End() - 16 + lane;
+        std::memset(page.Begin(), 'Q', static_cast<size_t>(terminator - page.Begin()));
+        std::memcpy(terminator - tail.size(), tail.data(), tail.size());
+        *terminator = '\0';
+        for (const ScanPath& path : ScanPaths()) {
+            SCOPED_TRACE(testing::Message() << path.Name << ", terminator on lane " << lane);
+            const receipt::Markers found = path.Scan(page.Begin());
+            EXPECT_EQ(found.Terminator, terminator);
+            EXPECT_EQ(found.Sender, nullptr);
+            EXPECT_EQ(found.Receipt, terminator - tail.size() + 11);
+        }
+        // And the rewrite, with the empty sender line as the text's last bytes.
+        std::memcpy(terminator - 12, "Sender: <>\r\n", 12);
+        ASSERT_TRUE(receipt::RemoveEmptySenderLine(page.Begin()));
+        EXPECT_EQ(terminator[-12], '\0');
     }
 }
 
