@@ -12,7 +12,27 @@
 #include "tools/host/host_entry_points.h"
 #include "tools/host/loaded_plugin.h"
 
+// Calls onSend(text) with the stack pointer `skew` bytes below a 16-byte
+// boundary, as a host built by another compiler may: Windows promises only 4.
+extern "C" int CallWithSkewedStack(decltype(&BKC_OnSend) onSend, char* text, int skew);
+asm(R"(
+    .text
+    .globl _CallWithSkewedStack
+_CallWithSkewedStack:
+    pushl %ebp
+    movl %esp, %ebp
+    andl $-16, %esp
+    subl 16(%ebp), %esp
+    pushl 12(%ebp)
+    calll *8(%ebp)
+    movl %ebp, %esp
+    popl %ebp
+    retl
+)");
+
 namespace {
+
+constexpr int kDirectCall = -1;
 
 class ActivePlugin : public testing::Test {
 protected:
@@ -23,14 +43,15 @@ protected:
         ASSERT_NE(OnSend, nullptr);
     }
 
-    // The text as BKC_OnSend leaves it, with the bytes past its terminator checked.
-    std::string Send(const std::string& text)
+    // The text as BKC_OnSend leaves it, with the bytes past its terminator
+    // checked; called directly or from a stack `skew` bytes off alignment.
+    std::string Send(const std::string& text, int skew = kDirectCall)
     {
         constexpr int kCanaryBytes = 16;
         std::vector<char> buffer(text.begin(), text.end());
         buffer.push_back('\0');
         buffer.insert(buffer.end(), kCanaryBytes, '\xA5');
-        EXPECT_EQ(OnSend(buffer.data()), 0);
+        EXPECT_EQ(skew == kDirectCall ? OnSend(buffer.data()) : CallWithSkewedStack(OnSend, buffer.data(), skew), 0);
         for (size_t i = text.size() + 1; i < buffer.size(); ++i)
             EXPECT_EQ(buffer[i], '\xA5') << "byte " << i << " past the terminator was written";
         return buffer.data();
@@ -53,6 +74,25 @@ TEST_F(ActivePlugin, SendLeavesTheExpectedBytes)
     for (const ReceiptCase& c : ReceiptCases()) {
         SCOPED_TRACE(c.Name);
         EXPECT_EQ(Send(c.Text), c.Expected);
+    }
+}
+
+TEST_F(ActivePlugin, SendWorksFromAMisalignedStack)
+{
+    // A long text takes the 16-byte path through every stage of its search.
+    std::string nearMatches;
+    while (nearMatches.size() < 4096)
+        nearMatches += "Sender: <\r\nSubject: Read Receipt fo\r\n";
+    const std::string receipt = "Subject: Read Receipt for x\r\n";
+    const std::string text = nearMatches + "Sender: <>\r\n" + nearMatches + receipt + nearMatches;
+    const std::string expected = nearMatches + nearMatches + receipt + nearMatches;
+    for (int skew : { 0, 4, 8, 12 }) {
+        SCOPED_TRACE(testing::Message() << "stack " << skew << " bytes off");
+        EXPECT_EQ(Send(text, skew), expected);
+        for (const ReceiptCase& c : ReceiptCases()) {
+            SCOPED_TRACE(c.Name);
+            EXPECT_EQ(Send(c.Text, skew), c.Expected);
+        }
     }
 }
 
