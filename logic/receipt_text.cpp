@@ -72,37 +72,63 @@ namespace {
 
 constexpr std::size_t kBlock = 16;
 
-// Bytes after the colon that tell a marker from its near-matches: the '>' of
-// "Sender: <>", and the "or" that ends "Subject: Read Receipt for", whose
-// 'o' then sits in the same lane of the next block.
-constexpr std::size_t kSenderCloseOffset = kSenderMarkerLength - 1 - kSenderColon;
-constexpr std::size_t kReceiptEndOffset = kReceiptMarkerLength - 2 - kReceiptColon;
-static_assert(kSenderMarker[kSenderColon + kSenderCloseOffset] == '>');
-static_assert(kReceiptEndOffset == kBlock && kReceiptMarker[kReceiptColon + kReceiptEndOffset] == 'o'
-    && kReceiptMarker[kReceiptColon + kReceiptEndOffset + 1] == 'r');
+// Blocks filtered in one run after a colon, before the check whether colons
+// still come.
+constexpr int kRunBlocks = 16;
+
+// The last bytes of each marker, which none of its near-matches has: the '>'
+// of "Sender: <>" and the "or" of "Subject: Read Receipt for".
+constexpr std::size_t kSenderEnd = kSenderMarkerLength - 1;
+constexpr std::size_t kReceiptEnd = kReceiptMarkerLength - 1;
+static_assert(kSenderMarker[kSenderEnd] == '>');
+static_assert(kReceiptMarker[kReceiptEnd - 1] == 'o' && kReceiptMarker[kReceiptEnd] == 'r');
+
+// A marker ends at most this far after its colon.
+constexpr std::size_t kColonToEnd = kReceiptEnd - kReceiptColon;
+static_assert(kColonToEnd >= kSenderEnd - kSenderColon && kColonToEnd <= 2 * kBlock);
 
 ORVANE_SSE2 inline __m128i LoadBlock(const char* block)
 {
     return _mm_load_si128(reinterpret_cast<const __m128i*>(block));
 }
 
-ORVANE_SSE2 inline unsigned LanesEqual(__m128i bytes, char value)
+ORVANE_SSE2 inline unsigned Lanes(__m128i hits)
 {
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(value))));
+    return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+
+// Where a byte is either `value` or NUL: min(b, b ^ value) is 0 exactly there.
+ORVANE_SSE2 inline __m128i ValueOrNul(__m128i bytes, char value)
+{
+    return _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_xor_si128(bytes, _mm_set1_epi8(value))), _mm_setzero_si128());
 }
 
 struct Terminator {
-    ORVANE_SSE2 static unsigned Lanes(const char* block) { return LanesEqual(LoadBlock(block), '\0'); }
+    ORVANE_SSE2 static unsigned In(const char* block)
+    {
+        return Lanes(_mm_cmpeq_epi8(LoadBlock(block), _mm_setzero_si128()));
+    }
 };
 
 struct ColonOrTerminator {
-    ORVANE_SSE2 static unsigned Lanes(const char* block)
-    {
-        const __m128i bytes = LoadBlock(block);
-        // min(b, b ^ ':') is 0 exactly where b is 0 or ':'.
-        return LanesEqual(_mm_min_epu8(bytes, _mm_xor_si128(bytes, _mm_set1_epi8(':'))), '\0');
-    }
+    ORVANE_SSE2 static unsigned In(const char* block) { return Lanes(ValueOrNul(LoadBlock(block), ':')); }
 };
+
+ORVANE_SSE2 inline unsigned ColonsIn(const char* block)
+{
+    return Lanes(_mm_cmpeq_epi8(LoadBlock(block), _mm_set1_epi8(':')));
+}
+
+// Lanes of the block on which a marker may end, and the terminator's. Reads
+// the byte before the block too, which the pass has read already.
+ORVANE_SSE2 inline unsigned EndsOrTerminator(const char* block)
+{
+    const __m128i bytes = LoadBlock(block);
+    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block - 1));
+    const __m128i receiptEnd = _mm_and_si128(
+        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('r')), _mm_cmpeq_epi8(before, _mm_set1_epi8('o')));
+    return Lanes(_mm_or_si128(ValueOrNul(bytes, '>'), receiptEnd));
+}
 
 // From the aligned block on, the first block with a lane of Hits, and those
 // lanes. Each block is tested before the next is read, so the reads end with
@@ -111,35 +137,28 @@ template <typename Hits>
 ORVANE_SSE2 const char* NextHit(const char* block, unsigned& lanes)
 {
     for (;; block += 4 * kBlock) {
-        if ((lanes = Hits::Lanes(block)))
+        if ((lanes = Hits::In(block)))
             return block;
-        if ((lanes = Hits::Lanes(block + kBlock)))
+        if ((lanes = Hits::In(block + kBlock)))
             return block + kBlock;
-        if ((lanes = Hits::Lanes(block + 2 * kBlock)))
+        if ((lanes = Hits::In(block + 2 * kBlock)))
             return block + 2 * kBlock;
-        if ((lanes = Hits::Lanes(block + 3 * kBlock)))
+        if ((lanes = Hits::In(block + 3 * kBlock)))
             return block + 3 * kBlock;
     }
 }
 
-// The colons of the block that may begin a marker. Reads up to 17 bytes past
-// the block: only for a block whose next block holds no terminator either.
-ORVANE_SSE2 inline unsigned LikelyMarkerColons(const char* block)
+// Checks both markers as ending on each of the lanes, in increasing order.
+void ExamineEnds(const char* text, const char* block, unsigned lanes, Markers& found)
 {
-    const __m128i colons = _mm_cmpeq_epi8(LoadBlock(block), _mm_set1_epi8(':'));
-    const __m128i close = _mm_cmpeq_epi8(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + kSenderCloseOffset)), _mm_set1_epi8('>'));
-    const __m128i end = _mm_and_si128(
-        _mm_cmpeq_epi8(LoadBlock(block + kReceiptEndOffset), _mm_set1_epi8('o')),
-        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + kReceiptEndOffset + 1)),
-            _mm_set1_epi8('r')));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(colons, _mm_or_si128(close, end))));
-}
-
-void ExamineColons(const char* text, const char* block, unsigned lanes, Markers& found)
-{
-    for (; lanes; lanes &= lanes - 1)
-        ExamineColon(text, static_cast<std::size_t>(block - text) + __builtin_ctz(lanes), found);
+    for (; lanes; lanes &= lanes - 1) {
+        const std::size_t end = static_cast<std::size_t>(block - text) + __builtin_ctz(lanes);
+        if (!found.Sender && end >= kSenderEnd && StandsAt(text + end - kSenderEnd, kSenderMarker, kSenderMarkerLength))
+            found.Sender = text + end - kSenderEnd;
+        if (!found.Receipt && end >= kReceiptEnd
+            && StandsAt(text + end - kReceiptEnd, kReceiptMarker, kReceiptMarkerLength))
+            found.Receipt = text + end - kReceiptEnd;
+    }
 }
 
 } // namespace
@@ -147,30 +166,41 @@ void ExamineColons(const char* text, const char* block, unsigned lanes, Markers&
 ORVANE_SSE2 Markers ScanSse2(const char* text)
 {
     Markers found;
-    // Byte by byte up to the first block boundary: nothing before the text is read.
+    // Byte by byte past the first block boundary: nothing before the text is
+    // read, and each block read later has a byte of the text before it.
     const char* at = text;
-    for (; reinterpret_cast<std::uintptr_t>(at) % kBlock; ++at) {
+    do {
         if (!*at) {
             found.Terminator = at;
             return found;
         }
         if (*at == ':')
             ExamineColon(text, static_cast<std::size_t>(at - text), found);
-    }
+        ++at;
+    } while (reinterpret_cast<std::uintptr_t>(at) % kBlock);
 
     unsigned lanes = 0;
-    while (!found.Sender || !found.Receipt) {
+    bool searching = true;
+    while (searching) {
+        // Most text holds no colon: only a colon can begin a run of blocks in
+        // which the markers' ends are looked for.
         at = NextHit<ColonOrTerminator>(at, lanes);
-        if (const unsigned terminator = Terminator::Lanes(at)) {
-            const unsigned beforeTerminator = (terminator & (0u - terminator)) - 1;
-            ExamineColons(text, at, lanes & beforeTerminator, found);
-            found.Terminator = at + __builtin_ctz(terminator);
-            return found;
+        for (bool colons = true; colons && searching;) {
+            for (int run = 0; run < kRunBlocks && searching; ++run, at += kBlock) {
+                if (!(lanes = EndsOrTerminator(at)))
+                    continue;
+                if (const unsigned terminator = Terminator::In(at)) {
+                    ExamineEnds(text, at, lanes & ((terminator & (0u - terminator)) - 1), found);
+                    found.Terminator = at + __builtin_ctz(terminator);
+                    return found;
+                }
+                ExamineEnds(text, at, lanes, found);
+                searching = !found.Sender || !found.Receipt;
+            }
+            // A colon in the last two blocks may belong to a marker that ends
+            // after them: the run goes on.
+            colons = searching && (ColonsIn(at - 2 * kBlock) | ColonsIn(at - kBlock));
         }
-        const char* next = at + kBlock;
-        // Close to the terminator the filter could read too far: every colon is checked.
-        ExamineColons(text, at, Terminator::Lanes(next) ? lanes : LikelyMarkerColons(at), found);
-        at = next;
     }
     at = NextHit<Terminator>(at, lanes);
     found.Terminator = at + __builtin_ctz(lanes);
