@@ -103,16 +103,10 @@ ORVANE_SSE2 inline __m128i ValueOrNul(__m128i bytes, char value)
     return _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_xor_si128(bytes, _mm_set1_epi8(value))), _mm_setzero_si128());
 }
 
-struct Terminator {
-    ORVANE_SSE2 static unsigned In(const char* block)
-    {
-        return Lanes(_mm_cmpeq_epi8(LoadBlock(block), _mm_setzero_si128()));
-    }
-};
-
-struct ColonOrTerminator {
-    ORVANE_SSE2 static unsigned In(const char* block) { return Lanes(ValueOrNul(LoadBlock(block), ':')); }
-};
+ORVANE_SSE2 inline unsigned TerminatorIn(__m128i bytes)
+{
+    return Lanes(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
+}
 
 ORVANE_SSE2 inline unsigned ColonsIn(const char* block)
 {
@@ -130,21 +124,30 @@ ORVANE_SSE2 inline unsigned EndsOrTerminator(const char* block)
     return Lanes(_mm_or_si128(ValueOrNul(bytes, '>'), receiptEnd));
 }
 
-// From the aligned block on, the first block with a lane of Hits, and those
-// lanes. Each block is tested before the next is read, so the reads end with
-// the block that holds the terminator.
-template <typename Hits>
-ORVANE_SSE2 const char* NextHit(const char* block, unsigned& lanes)
+// From the aligned block on, the first block that holds a colon or the
+// terminator. Each block is tested before the next is read, so the reads end
+// with the block that holds the terminator.
+ORVANE_SSE2 const char* NextColonOrTerminator(const char* block)
 {
     for (;; block += 4 * kBlock) {
-        if ((lanes = Hits::In(block)))
+        if (Lanes(ValueOrNul(LoadBlock(block), ':')))
             return block;
-        if ((lanes = Hits::In(block + kBlock)))
+        if (Lanes(ValueOrNul(LoadBlock(block + kBlock), ':')))
             return block + kBlock;
-        if ((lanes = Hits::In(block + 2 * kBlock)))
+        if (Lanes(ValueOrNul(LoadBlock(block + 2 * kBlock), ':')))
             return block + 2 * kBlock;
-        if ((lanes = Hits::In(block + 3 * kBlock)))
+        if (Lanes(ValueOrNul(LoadBlock(block + 3 * kBlock), ':')))
             return block + 3 * kBlock;
+    }
+}
+
+// From the aligned block on, the block that holds the terminator, and the
+// terminator's lane.
+ORVANE_SSE2 const char* NextTerminator(const char* block, unsigned& lanes)
+{
+    for (;; block += kBlock) {
+        if ((lanes = TerminatorIn(LoadBlock(block))))
+            return block;
     }
 }
 
@@ -180,16 +183,16 @@ ORVANE_SSE2 Markers ScanSse2(const char* text)
     } while (reinterpret_cast<std::uintptr_t>(at) % kBlock);
 
     unsigned lanes = 0;
-    bool searching = true;
+    bool searching = !found.Sender || !found.Receipt;
     while (searching) {
         // Most text holds no colon: only a colon can begin a run of blocks in
         // which the markers' ends are looked for.
-        at = NextHit<ColonOrTerminator>(at, lanes);
+        at = NextColonOrTerminator(at);
         for (bool colons = true; colons && searching;) {
             for (int run = 0; run < kRunBlocks && searching; ++run, at += kBlock) {
                 if (!(lanes = EndsOrTerminator(at)))
                     continue;
-                if (const unsigned terminator = Terminator::In(at)) {
+                if (const unsigned terminator = TerminatorIn(LoadBlock(at))) {
                     ExamineEnds(text, at, lanes & ((terminator & (0u - terminator)) - 1), found);
                     found.Terminator = at + __builtin_ctz(terminator);
                     return found;
@@ -202,7 +205,7 @@ ORVANE_SSE2 Markers ScanSse2(const char* text)
             colons = searching && (ColonsIn(at - 2 * kBlock) | ColonsIn(at - kBlock));
         }
     }
-    at = NextHit<Terminator>(at, lanes);
+    at = NextTerminator(at, lanes);
     found.Terminator = at + __builtin_ctz(lanes);
     return found;
 }
