@@ -121,6 +121,19 @@ TEST(ReceiptScan, FindsMarkersAcrossBlockBoundaries)
     }
 }
 
+TEST(ReceiptScan, FindsMarkersWhereTheBlocksAfterAColonEnd)
+{
+    // A lone colon past the first block, then a marker at every distance
+    // around the end of the stretch of blocks that the colon sends through
+    // the closer look.
+    for (const std::string marker : { receipt::kSenderMarker, receipt::kReceiptMarker }) {
+        for (size_t gap = 200; gap <= 300; ++gap) {
+            SCOPED_TRACE(testing::Message() << '"' << marker << "\" " << gap << " bytes after a colon");
+            ExpectScansFind(std::string(32, 'Q') + ":" + std::string(gap, 'Q') + marker + std::string(40, 'Q'));
+        }
+    }
+}
+
 TEST(ReceiptScan, FindsMarkersAfterLongRunsOfNearMatches)
 {
     for (const std::string nearMatch : { "Sender: <", "Subject: Read Receipt fo", "Sender: <\r\nSubject: Read Receipt fo\r\n" }) {
