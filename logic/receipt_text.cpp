@@ -97,10 +97,11 @@ ORVANE_SSE2 inline unsigned Lanes(__m128i hits)
     return static_cast<unsigned>(_mm_movemask_epi8(hits));
 }
 
-// Where a byte is either `value` or NUL: min(b, b ^ value) is 0 exactly there.
-ORVANE_SSE2 inline __m128i ValueOrNul(__m128i bytes, char value)
+// Where a byte is either the value (in every lane) or NUL: min(b, b ^ value)
+// is 0 exactly there.
+ORVANE_SSE2 inline __m128i ValueOrNul(__m128i bytes, __m128i value)
 {
-    return _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_xor_si128(bytes, _mm_set1_epi8(value))), _mm_setzero_si128());
+    return _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_xor_si128(bytes, value)), _mm_setzero_si128());
 }
 
 ORVANE_SSE2 inline unsigned TerminatorIn(__m128i bytes)
@@ -121,7 +122,7 @@ ORVANE_SSE2 inline unsigned EndsOrTerminator(const char* block)
     const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block - 1));
     const __m128i receiptEnd = _mm_and_si128(
         _mm_cmpeq_epi8(bytes, _mm_set1_epi8('r')), _mm_cmpeq_epi8(before, _mm_set1_epi8('o')));
-    return Lanes(_mm_or_si128(ValueOrNul(bytes, '>'), receiptEnd));
+    return Lanes(_mm_or_si128(ValueOrNul(bytes, _mm_set1_epi8('>')), receiptEnd));
 }
 
 // From the aligned block on, the first block that holds a colon or the
@@ -129,14 +130,15 @@ ORVANE_SSE2 inline unsigned EndsOrTerminator(const char* block)
 // with the block that holds the terminator.
 ORVANE_SSE2 const char* NextColonOrTerminator(const char* block)
 {
+    const __m128i colon = _mm_set1_epi8(':');
     for (;; block += 4 * kBlock) {
-        if (Lanes(ValueOrNul(LoadBlock(block), ':')))
+        if (Lanes(ValueOrNul(LoadBlock(block), colon)))
             return block;
-        if (Lanes(ValueOrNul(LoadBlock(block + kBlock), ':')))
+        if (Lanes(ValueOrNul(LoadBlock(block + kBlock), colon)))
             return block + kBlock;
-        if (Lanes(ValueOrNul(LoadBlock(block + 2 * kBlock), ':')))
+        if (Lanes(ValueOrNul(LoadBlock(block + 2 * kBlock), colon)))
             return block + 2 * kBlock;
-        if (Lanes(ValueOrNul(LoadBlock(block + 3 * kBlock), ':')))
+        if (Lanes(ValueOrNul(LoadBlock(block + 3 * kBlock), colon)))
             return block + 3 * kBlock;
     }
 }
