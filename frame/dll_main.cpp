@@ -1,4 +1,5 @@
 // The module entry point and the exports: each export is a one-line forward.
+#include "frame/cxx_runtime.h"
 #include "frame/exports.h"
 #include "frame/plugin_logic.h"
 #include "frame/plugin_module.h"
@@ -7,8 +8,10 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
 {
     if (reason == DLL_PROCESS_ATTACH)
         PluginModule::Attach(instance);
-    else if (reason == DLL_PROCESS_DETACH)
+    else if (reason == DLL_PROCESS_DETACH) {
         PluginModule::Detach();
+        runtime::Release();
+    }
     return TRUE;
 }
 
