@@ -9,7 +9,9 @@
 // runs out of TLS indices. These versions rest on Win32 primitives that hold no
 // resources (one-time initialisation, slim reader/writer locks); the keys are
 // TLS indices that the module frees when it is unloaded. Because this object
-// defines them, winpthread is not linked into the module at all.
+// defines them, winpthread is not linked into the module at all. Code that
+// needs more of it (a function-local static with a dynamic initialiser wants
+// condition variables) fails to link with duplicate definitions of these.
 #include "frame/cxx_runtime.h"
 
 #include <windows.h>
