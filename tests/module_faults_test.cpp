@@ -147,6 +147,19 @@ TEST(ActiveModule, AnswersEveryCallbackBeforeStartAfterExitAndAgain)
     }
 }
 
+// What a run of loads and unloads may leave behind: no handle, no TLS index,
+// under 8 heap bytes a load (a real leak is a block a load, the heap's own
+// bookkeeping a few bytes now and then), and committed memory, which grows in
+// pages, within 16 pages.
+void ExpectNothingLeft(const ProcessResources& before, const ProcessResources& after, int loads)
+{
+    SCOPED_TRACE(testing::PrintToString(before) + " -> " + testing::PrintToString(after));
+    EXPECT_EQ(after.Handles, before.Handles);
+    EXPECT_EQ(after.NextTlsIndex, before.NextTlsIndex);
+    EXPECT_LT(after.HeapBytes, before.HeapBytes + loads * 8);
+    EXPECT_LT(after.PrivateBytes, before.PrivateBytes + 16 * 4096);
+}
+
 // The module built with an operator new that runs out at allocation N.
 class FailingConstruction : public testing::Test {
 protected:
@@ -157,6 +170,22 @@ protected:
     void TearDown() override { SetEnvironmentVariableA(kFailAllocationVariable, nullptr); }
 
     static std::string Path() { return ProgramFolder() + kFailingPluginFile; }
+
+    static DWORD WINAPI LoadOnThisThread(LPVOID module)
+    {
+        *static_cast<HMODULE*>(module) = LoadLibraryA(Path().c_str());
+        return 0;
+    }
+
+    // Loads the module whose construction fails, checks it inert, frees it.
+    static void LoadFailing()
+    {
+        LoadedPlugin plugin(Path());
+        ASSERT_TRUE(plugin.Loaded()) << GetLastError();
+        char text[] = "Sender: <>\r\nSubject: Read Receipt for x\r\n";
+        ASSERT_EQ(plugin.Export<decltype(&BKC_OnSend)>("BKC_OnSend")(text), 0);
+        ASSERT_EQ(text[0], 'S') << "the construction did not fail";
+    }
 };
 
 TEST_F(FailingConstruction, EachFailedAllocationLeavesTheModuleLoadedAndInert)
@@ -184,70 +213,83 @@ TEST_F(FailingConstruction, EachFailedAllocationLeavesTheModuleLoadedAndInert)
     EXPECT_LE(allocation, kMostAllocations) << "the module never became active";
 }
 
-// A module that loses its logic object to an exception gives back the
-// runtime's exception state at unload as well.
+// Each load throws and catches an exception in the attach step: the runtime's
+// exception state (its thread key, the thread's values) goes with the module.
 TEST_F(FailingConstruction, RepeatedFailuresLeaveNothingBehind)
 {
-    FailFrom(1);
     constexpr int kLoads = 500;
-    auto cycle = [] {
-        LoadedPlugin plugin(Path());
-        ASSERT_TRUE(plugin.Loaded()) << GetLastError();
-        char text[] = "Sender: <>\r\nSubject: Read Receipt for x\r\n";
-        ASSERT_EQ(plugin.Export<decltype(&BKC_OnSend)>("BKC_OnSend")(text), 0);
-        ASSERT_EQ(text[0], 'S') << "the construction did not fail";
-    };
+    FailFrom(1);
     for (int i = 0; i < 20; ++i)
-        cycle();
+        LoadFailing();
     const ProcessResources before = ProcessResources::Now();
     for (int i = 0; i < kLoads && !HasFatalFailure(); ++i)
-        cycle();
-    const ProcessResources after = ProcessResources::Now();
-    EXPECT_EQ(after.Handles, before.Handles) << before << " -> " << after;
-    EXPECT_EQ(after.NextTlsIndex, before.NextTlsIndex) << before << " -> " << after;
-    EXPECT_LT(after.HeapBytes, before.HeapBytes + 16 * 1024) << before << " -> " << after;
+        LoadFailing();
+    ExpectNothingLeft(before, ProcessResources::Now(), kLoads);
+}
+
+// The thread that threw ends while the module stays loaded: its values go
+// with the thread.
+TEST_F(FailingConstruction, ThreadThatLoadedTheModuleEndsBeforeTheUnload)
+{
+    constexpr int kLoads = 200;
+    FailFrom(1);
+    // A bare Win32 thread: the test program's own thread library keeps state
+    // of its own across threads.
+    auto loadOnAThread = [] {
+        HMODULE module = nullptr;
+        HANDLE thread = CreateThread(nullptr, 0, LoadOnThisThread, &module, 0, nullptr);
+        ASSERT_NE(thread, nullptr);
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+        ASSERT_NE(module, nullptr);
+        FreeLibrary(module);
+    };
+    for (int i = 0; i < 20; ++i)
+        loadOnAThread();
+    const ProcessResources before = ProcessResources::Now();
+    for (int i = 0; i < kLoads && !HasFatalFailure(); ++i)
+        loadOnAThread();
+    ExpectNothingLeft(before, ProcessResources::Now(), kLoads);
 }
 
 // What a host that enables and disables its plug-ins does to the module.
 TEST(LoadUnloadCycles, LeaveHandlesMemoryAndTlsFlat)
 {
-    constexpr int kCycles = 2000;
     constexpr int kWarmUp = 50;
-    // A leak of 8 bytes per cycle would show; the heap's own rounding does not.
-    constexpr std::size_t kSlack = kCycles * 8;
-    int failedAt = -1;
+    constexpr int kCycles = 2000;
+    int failedAt = 0;
     auto cycle = [&](int number) {
-        LoadedPlugin view(PluginPath());
-        if (!view.Loaded()) {
-            failedAt = number;
-            return;
-        }
+        LoadedPlugin plugin(PluginPath());
         char text[sizeof kReceipt];
         std::memcpy(text, kReceipt, sizeof kReceipt);
         PlugInInfoRecord info;
-        bool ok = view.Export<decltype(&BKC_OnStart)>("BKC_OnStart")() == 0
-            && view.Export<decltype(&BKC_OnSend)>("BKC_OnSend")(text) == 0
-            && view.Export<decltype(&BKC_OnPlugInInfo)>("BKC_OnPlugInInfo")(&info) == 0
-            && view.Export<decltype(&BKC_OnExit)>("BKC_OnExit")() == 0
+        bool ok = plugin.Loaded()
+            && plugin.Export<decltype(&BKC_OnStart)>("BKC_OnStart")() == 0
+            && plugin.Export<decltype(&BKC_OnSend)>("BKC_OnSend")(text) == 0
+            && plugin.Export<decltype(&BKC_OnPlugInInfo)>("BKC_OnPlugInInfo")(&info) == 0
+            && plugin.Export<decltype(&BKC_OnExit)>("BKC_OnExit")() == 0
             && std::strcmp(text, kReceiptWithoutSender) == 0;
-        if (!ok)
+        if (!ok && !failedAt)
             failedAt = number;
     };
 
-    for (int i = 0; i < kWarmUp; ++i)
-        cycle(-i);
+    for (int i = 1; i <= kWarmUp; ++i)
+        cycle(i);
     const ProcessResources before = ProcessResources::Now();
     DWORD started = GetTickCount();
-    for (int i = 1; i <= kCycles && failedAt < 0; ++i)
-        cycle(i);
+    // Looked at on the way too: a TLS index lost a load ends the process near
+    // the 1,086th load, before any report.
+    for (int i = 1; i <= kCycles && !failedAt; ++i) {
+        cycle(kWarmUp + i);
+        const ProcessResources now = i % 250 ? before : ProcessResources::Now();
+        if (now.Handles != before.Handles || now.NextTlsIndex != before.NextTlsIndex)
+            break;
+    }
     DWORD elapsed = GetTickCount() - started;
     const ProcessResources after = ProcessResources::Now();
 
-    EXPECT_EQ(failedAt, -1) << "cycle " << failedAt << " failed; " << after;
-    EXPECT_EQ(after.Handles, before.Handles) << before << " -> " << after;
-    EXPECT_EQ(after.NextTlsIndex, before.NextTlsIndex) << before << " -> " << after;
-    EXPECT_LT(after.HeapBytes, before.HeapBytes + kSlack) << before << " -> " << after;
-    EXPECT_LT(after.PrivateBytes, before.PrivateBytes + kSlack) << before << " -> " << after;
+    EXPECT_EQ(failedAt, 0) << "load " << failedAt << " failed (" << GetLastError() << "); " << after;
+    ExpectNothingLeft(before, after, kCycles);
     std::printf("%d cycles in %lu ms: %s -> %s\n", kCycles, elapsed,
         testing::PrintToString(before).c_str(), testing::PrintToString(after).c_str());
 }
