@@ -4,13 +4,16 @@
 #include "frame/plugin_logic.h"
 #include "frame/plugin_module.h"
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
 {
-    if (reason == DLL_PROCESS_ATTACH)
+    if (reason == DLL_PROCESS_ATTACH) {
         PluginModule::Attach(instance);
-    else if (reason == DLL_PROCESS_DETACH) {
+    } else if (reason == DLL_PROCESS_DETACH) {
         PluginModule::Detach();
-        runtime::Release();
+        // Only on FreeLibrary: at process exit the system takes it all back,
+        // and threads it has ended may have held the runtime's locks.
+        if (!reserved)
+            runtime::Release();
     }
     return TRUE;
 }
