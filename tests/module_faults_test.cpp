@@ -46,8 +46,8 @@ struct HostCall {
 std::vector<HostCall> HostCalls()
 {
     static const HMENU menu = CreatePopupMenu();
-    static char mailId[] = "C:\\Becky!\\user\\1a2b3c4d.mb\\!!!!Inbox\\00000001.bmf";
-    static char folder[] = "1a2b3c4d.mb\\!!!!Inbox\\";
+    static char mailId[] = "C:\\Mail\\user\\1a2b3c4d.mb\\Inbox\\00000001.msg";
+    static char folder[] = "1a2b3c4d.mb\\Inbox\\";
     const HostArg window = reinterpret_cast<HostArg>(host::MainWindow());
     const HostArg menuArg = reinterpret_cast<HostArg>(menu);
     const HostArg mailArg = reinterpret_cast<HostArg>(mailId);
