@@ -9,17 +9,30 @@ constexpr int kQueryBufferSize = 2048;
 
 } // namespace
 
-const SVersion::StringMember SVersion::kStringMembers[10] = {
-    { "CompanyName", &SVersion::CompanyNameText },
-    { "FileDescription", &SVersion::FileDescriptionText },
-    { "FileVersion", &SVersion::FileVersionText },
-    { "InternalName", &SVersion::InternalNameText },
-    { "LegalCopyright", &SVersion::LegalCopyrightText },
-    { "LegalTradeMarks", &SVersion::LegalTradeMarksText },
-    { "OriginalFilename", &SVersion::OriginalFilenameText },
-    { "ProductName", &SVersion::ProductNameText },
-    { "ProductVersion", &SVersion::ProductVersionText },
-    { "Comments", &SVersion::CommentsText },
+const SVersion::Value SVersion::kValues[kValueCount] = {
+    { "CompanyName", &SVersion::CompanyName },
+    { "FileDescription", &SVersion::FileDescription },
+    { "FileVersion", &SVersion::FileVersion },
+    { "InternalName", &SVersion::InternalName },
+    { "LegalCopyright", &SVersion::LegalCopyright },
+    { "LegalTradeMarks", &SVersion::LegalTradeMarks },
+    { "OriginalFilename", &SVersion::OriginalFilename },
+    { "ProductName", &SVersion::ProductName },
+    { "ProductVersion", &SVersion::ProductVersion },
+    { "Comments", &SVersion::Comments },
+};
+
+std::unique_ptr<char[]> SVersion::* const SVersion::kMembers[kValueCount] = {
+    &SVersion::CompanyNameText,
+    &SVersion::FileDescriptionText,
+    &SVersion::FileVersionText,
+    &SVersion::InternalNameText,
+    &SVersion::LegalCopyrightText,
+    &SVersion::LegalTradeMarksText,
+    &SVersion::OriginalFilenameText,
+    &SVersion::ProductNameText,
+    &SVersion::ProductVersionText,
+    &SVersion::CommentsText,
 };
 
 SVersion::SVersion(const char* path)
@@ -38,15 +51,15 @@ SVersion::SVersion(const char* path)
         && length >= sizeof Translation)
         std::memcpy(&Translation, translation, sizeof Translation);
 
-    for (const StringMember& member : kStringMembers)
-        this->*member.Text = FetchString(member.Key);
+    for (int i = 0; i < kValueCount; ++i)
+        this->*kMembers[i] = FetchString(kValues[i].Key);
 }
 
 SVersion::~SVersion()
 {
     // The strings in member order, then the block they were read from.
-    for (const StringMember& member : kStringMembers)
-        (this->*member.Text).reset();
+    for (auto member : kMembers)
+        (this->*member).reset();
     Block.reset();
 }
 

@@ -25,6 +25,14 @@ public:
     // length plus one; empty when it is not there.
     std::unique_ptr<char[]> FetchString(const char* key) const;
 
+    // The ten values in member order, each with the key it is read under.
+    static constexpr int kValueCount = 10;
+    struct Value {
+        const char* Key;
+        const char* (SVersion::*Text)() const;
+    };
+    static const Value kValues[kValueCount];
+
     // Never null; valid, unchanged, until the reader is destroyed.
     const char* CompanyName() const { return CompanyNameText.get(); }
     const char* FileDescription() const { return FileDescriptionText.get(); }
@@ -38,11 +46,8 @@ public:
     const char* Comments() const { return CommentsText.get(); }
 
 private:
-    struct StringMember {
-        const char* Key;
-        std::unique_ptr<char[]> SVersion::*Text;
-    };
-    static const StringMember kStringMembers[10];
+    // The members behind kValues, in the same order.
+    static std::unique_ptr<char[]> SVersion::* const kMembers[kValueCount];
 
     // Picks the string table; the resource's first translation entry replaces it.
     struct {

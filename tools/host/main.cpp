@@ -117,28 +117,13 @@ int Info(const LoadedPlugin& plugin)
 
 int Version(const std::string& file)
 {
-    const struct {
-        const char* Name;
-        const char* (SVersion::*Value)() const;
-    } values[] = {
-        { "CompanyName", &SVersion::CompanyName },
-        { "FileDescription", &SVersion::FileDescription },
-        { "FileVersion", &SVersion::FileVersion },
-        { "InternalName", &SVersion::InternalName },
-        { "LegalCopyright", &SVersion::LegalCopyright },
-        { "LegalTradeMarks", &SVersion::LegalTradeMarks },
-        { "OriginalFilename", &SVersion::OriginalFilename },
-        { "ProductName", &SVersion::ProductName },
-        { "ProductVersion", &SVersion::ProductVersion },
-        { "Comments", &SVersion::Comments },
-    };
     // The reader reports nothing; a file that is not there would pass for one without values.
     if (GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES)
         return Fail("cannot read " + file);
     SVersion version(file.c_str());
-    for (const auto& value : values) {
-        const char* text = (version.*value.Value)();
-        PrintValue(value.Name, text, std::strlen(text));
+    for (const SVersion::Value& value : SVersion::kValues) {
+        const char* text = (version.*value.Text)();
+        PrintValue(value.Key, text, std::strlen(text));
     }
     return 0;
 }
