@@ -157,17 +157,11 @@ TEST_F(OrvaneResources, VersionResourceIsJapaneseWithTheFixedPart)
     ASSERT_EQ(length, sizeof(VS_FIXEDFILEINFO));
     const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
     EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
-    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010001u);
-    EXPECT_EQ(fixed->dwFileVersionLS, 0u);
-    EXPECT_EQ(fixed->dwProductVersionMS, 0x00010001u);
-    EXPECT_EQ(fixed->dwProductVersionLS, 0u);
-    EXPECT_EQ(fixed->dwFileFlagsMask, 0x17u);
-    EXPECT_EQ(fixed->dwFileFlags, 0u);
-    EXPECT_EQ(fixed->dwFileOS, 0x4u);
-    EXPECT_EQ(fixed->dwFileType, 0x2u);
-    EXPECT_EQ(fixed->dwFileSubtype, 0u);
-    EXPECT_EQ(fixed->dwFileDateMS, 0u);
-    EXPECT_EQ(fixed->dwFileDateLS, 0u);
+    // The fields from the file version on, in their order: file and product
+    // version 1.1.0.0, flags mask, flags, operating system, type, subtype, date.
+    const std::vector<DWORD> expected = { 0x00010001, 0, 0x00010001, 0, 0x17, 0, 0x4, 0x2, 0, 0, 0 };
+    const DWORD* fields = &fixed->dwFileVersionMS;
+    EXPECT_EQ(std::vector<DWORD>(fields, fields + expected.size()), expected);
 
     ASSERT_TRUE(VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", &value, &length));
     ASSERT_EQ(length, 4u);
