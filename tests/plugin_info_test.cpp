@@ -80,6 +80,20 @@ TEST(PlugInInfo, ModuleWithoutResourcesGivesFourEmptyFields)
     ExpectInfo(plugin, {});
 }
 
+TEST(PlugInInfo, LongValuesAreCutToTheFieldsWithoutSplittingACharacter)
+{
+    LoadedPlugin plugin(ProgramFolder() + "long\\Orvane.dll");
+    ASSERT_TRUE(plugin.Loaded()) << GetLastError();
+    // ア and ソ take two bytes each; 79 and 255 bytes would end inside one.
+    std::string name;
+    for (int i = 0; i < 39; ++i)
+        name += Ansi("ア");
+    std::string description;
+    for (int i = 0; i < 127; ++i)
+        description += Ansi("ソ");
+    ExpectInfo(plugin, { name, std::string(79, 'v'), std::string(79, '9'), description });
+}
+
 std::wstring Widen(const std::string& ascii)
 {
     return std::wstring(ascii.begin(), ascii.end());
