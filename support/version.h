@@ -17,8 +17,9 @@ public:
     SVersion& operator=(const SVersion&) = delete;
 
     // Copies the value of `key` from the chosen string table into `destination`
-    // (`size` > 0 bytes), cut by bytes to size - 1 and always terminated. False,
-    // with an empty destination, when the value is not there.
+    // of `size` bytes, cut by bytes to size - 1 and always terminated. False,
+    // with an empty destination, when the value is not there; false, with
+    // nothing written, when `size` is not positive.
     bool QueryString(const char* key, char* destination, int size) const;
 
     // The value of `key`, at most 2047 bytes, in a heap block of exactly its
