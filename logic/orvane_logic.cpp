@@ -35,6 +35,7 @@ OrvaneLogic::OrvaneLogic(HINSTANCE instance)
     paths::SettingsPathFor(modulePath, IsAnsiLeadByte, settingsPath);
 
     Version = std::make_unique<SVersion>(modulePath);
+    Settings = std::make_unique<SIniFile>(settingsPath);
 }
 
 int OrvaneLogic::OnPlugInInfo(PlugInInfoRecord* info)

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "frame/plugin_logic.h"
+#include "support/ini_file.h"
 #include "support/version.h"
 
 class OrvaneLogic : public SPluginLogic {
@@ -20,7 +21,8 @@ public:
     HWND HostMainWindow() const { return MainWindow; }
 
 private:
-    // The module's own version resource, read at construction.
-    std::unique_ptr<SVersion> Version;
+    // Members go in reverse order: the settings store before the version reader.
+    std::unique_ptr<SVersion> Version;  // the module's own version resource, read at construction
+    std::unique_ptr<SIniFile> Settings; // the settings file beside the module; no handler uses it
     HWND MainWindow;
 };
