@@ -177,6 +177,17 @@ protected:
         return 0;
     }
 
+    // Settles the process with a few loads, then measures `loads` more.
+    static void ExpectLoadsLeaveNothing(int loads, const std::function<void()>& load)
+    {
+        for (int i = 0; i < 20; ++i)
+            load();
+        const ProcessResources before = ProcessResources::Now();
+        for (int i = 0; i < loads && !HasFatalFailure(); ++i)
+            load();
+        ExpectNothingLeft(before, ProcessResources::Now(), loads);
+    }
+
     // Loads the module whose construction fails, checks it inert, frees it.
     static void LoadFailing()
     {
@@ -217,25 +228,18 @@ TEST_F(FailingConstruction, EachFailedAllocationLeavesTheModuleLoadedAndInert)
 // exception state (its thread key, the thread's values) goes with the module.
 TEST_F(FailingConstruction, RepeatedFailuresLeaveNothingBehind)
 {
-    constexpr int kLoads = 500;
     FailFrom(1);
-    for (int i = 0; i < 20; ++i)
-        LoadFailing();
-    const ProcessResources before = ProcessResources::Now();
-    for (int i = 0; i < kLoads && !HasFatalFailure(); ++i)
-        LoadFailing();
-    ExpectNothingLeft(before, ProcessResources::Now(), kLoads);
+    ExpectLoadsLeaveNothing(500, LoadFailing);
 }
 
 // The thread that threw ends while the module stays loaded: its values go
 // with the thread.
 TEST_F(FailingConstruction, ThreadThatLoadedTheModuleEndsBeforeTheUnload)
 {
-    constexpr int kLoads = 200;
     FailFrom(1);
     // A bare Win32 thread: the test program's own thread library keeps state
     // of its own across threads.
-    auto loadOnAThread = [] {
+    ExpectLoadsLeaveNothing(200, [] {
         HMODULE module = nullptr;
         HANDLE thread = CreateThread(nullptr, 0, LoadOnThisThread, &module, 0, nullptr);
         ASSERT_NE(thread, nullptr);
@@ -243,13 +247,7 @@ TEST_F(FailingConstruction, ThreadThatLoadedTheModuleEndsBeforeTheUnload)
         CloseHandle(thread);
         ASSERT_NE(module, nullptr);
         FreeLibrary(module);
-    };
-    for (int i = 0; i < 20; ++i)
-        loadOnAThread();
-    const ProcessResources before = ProcessResources::Now();
-    for (int i = 0; i < kLoads && !HasFatalFailure(); ++i)
-        loadOnAThread();
-    ExpectNothingLeft(before, ProcessResources::Now(), kLoads);
+    });
 }
 
 // What a host that enables and disables its plug-ins does to the module.
