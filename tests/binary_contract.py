@@ -4,6 +4,7 @@
 """
 import sys
 import unittest
+import xml.etree.ElementTree as ElementTree
 
 import pefile
 
@@ -18,6 +19,18 @@ EXPORTS = [
 # Every DLL the module may import: parts of Windows, present on every system.
 # A C++ runtime DLL here (libstdc++, libgcc_s, libwinpthread) would not be.
 SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "user32.dll", "version.dll"}
+
+# The version resource's string table, in the ANSI code page the host reads it in.
+VERSION_STRINGS = {
+    "Comments": "Becky!での開封確認メールの送信エラーを強制的に解除するプラグインです。",
+    "CompanyName": "Orvane Project",
+    "FileDescription": "Becky! Orvane プラグイン",
+    "FileVersion": "1, 1, 0, 0",
+    "InternalName": "Orvane.dll",
+    "OriginalFilename": "Orvane.dll",
+    "ProductName": "Orvane プラグイン",
+    "ProductVersion": "1, 1, 0, 0",
+}
 
 MODULE = None
 
@@ -46,6 +59,54 @@ class OrvaneBinary(unittest.TestCase):
         self.assertEqual(imported - SYSTEM_DLLS, set(), "not system DLLs")
         delayed = getattr(self.pe, "DIRECTORY_ENTRY_DELAY_IMPORT", [])
         self.assertEqual([entry.dll for entry in delayed], [])
+
+    def resource(self, type_id, name_id):
+        """The languages and bytes of one resource, by type and integer name."""
+        found = {}
+        for kind in self.pe.DIRECTORY_ENTRY_RESOURCE.entries:
+            if kind.id != type_id:
+                continue
+            for name in kind.directory.entries:
+                if name.id != name_id:
+                    continue
+                for language in name.directory.entries:
+                    data = language.data.struct
+                    found[language.id] = self.pe.get_data(data.OffsetToData, data.Size)
+        return found
+
+    def test_version_resource_is_japanese_and_describes_the_plug_in(self):
+        self.assertEqual(list(self.resource(16, 1)), [0x0411])
+        fixed = self.pe.VS_FIXEDFILEINFO[0]
+        self.assertEqual((fixed.FileVersionMS, fixed.FileVersionLS), (0x00010001, 0))
+        self.assertEqual((fixed.ProductVersionMS, fixed.ProductVersionLS), (0x00010001, 0))
+        self.assertEqual((fixed.FileFlagsMask, fixed.FileFlags, fixed.FileOS, fixed.FileType, fixed.FileSubtype),
+                         (0x17, 0, 0x4, 0x2, 0))
+        self.assertEqual((fixed.FileDateMS, fixed.FileDateLS), (0, 0))
+
+        tables = [table for info in self.pe.FileInfo[0] if info.Key == b"StringFileInfo"
+                  for table in info.StringTable]
+        self.assertEqual([table.LangID for table in tables], [b"041104b0"])
+        values = {key.decode(): value.decode() for key, value in tables[0].entries.items()}
+        for key, expected in VERSION_STRINGS.items():
+            with self.subTest(key):
+                self.assertEqual(values.get(key), expected)
+        self.assertEqual(len(values["Comments"].encode("cp932")), 70)
+        self.assertIn("Orvane Project", values["LegalCopyright"])
+        self.assertEqual(list(values), ["Comments", "CompanyName", "FileDescription", "FileVersion", "InternalName",
+                                        "LegalCopyright", "OriginalFilename", "ProductName", "ProductVersion"])
+
+        translations = [var.entry for info in self.pe.FileInfo[0] if info.Key == b"VarFileInfo" for var in info.Var]
+        self.assertEqual(translations, [{b"Translation": "0x0411 0x04b0"}])
+
+    def test_manifest_asks_for_the_callers_rights_and_nothing_else(self):
+        manifests = self.resource(24, 2)
+        self.assertEqual(list(manifests), [0x0409])
+        root = ElementTree.fromstring(manifests[0x0409])
+        asm = "{urn:schemas-microsoft-com:asm.v1}"
+        self.assertEqual(root.get("manifestVersion"), "1.0")
+        levels = [element for element in root.iter() if element.tag.endswith("requestedExecutionLevel")]
+        self.assertEqual([(e.get("level"), e.get("uiAccess")) for e in levels], [("asInvoker", "false")])
+        self.assertEqual(root.findall(f"{asm}dependency"), [])
 
 
 if __name__ == "__main__":
