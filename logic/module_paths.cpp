@@ -61,8 +61,9 @@ bool SplitModulePath(const char* modulePath, dbcs::LeadByteTest isLeadByte, Modu
 bool SettingsPathFor(const char* modulePath, dbcs::LeadByteTest isLeadByte, char (&settingsPath)[kPathCapacity])
 {
     settingsPath[0] = '\0';
+    // Without a module path ".ini" alone would name a file in whatever folder is current.
     ModulePathParts parts;
-    if (!SplitModulePath(modulePath, isLeadByte, parts))
+    if (!modulePath[0] || !SplitModulePath(modulePath, isLeadByte, parts))
         return false;
 
     std::size_t directoryLength = std::strlen(parts.Directory);
