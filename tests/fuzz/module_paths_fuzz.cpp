@@ -2,7 +2,8 @@
 // lead-byte rule chosen by the input's first byte. The results are checked
 // against a reference that walks the path character by character: the settings
 // path is the module path with its extension replaced by ".ini" (or ".ini"
-// appended), or unusable exactly when that does not fit.
+// appended), or unusable exactly when the module path is empty or that does
+// not fit.
 #include "logic/module_paths.h"
 
 #include <cstddef>
@@ -87,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::unique_ptr<char[][paths::kPathCapacity]> settings(new char[1][paths::kPathCapacity]);
     std::memset(settings[0], kUnwritten, paths::kPathCapacity);
     const std::string expected = text.substr(0, split.NameEnd) + ".ini";
-    const bool usable = expected.size() < paths::kPathCapacity;
+    // An empty module path names no file: ".ini" alone would lie in whatever folder is current.
+    const bool usable = !text.empty() && expected.size() < paths::kPathCapacity;
     const bool settingsOk = paths::SettingsPathFor(path.Text(), isLeadByte, settings[0]);
     fuzz::Require(settingsOk == usable, "a settings path exactly when it fits");
     fuzz::Require(PartIs(settings[0], paths::kPathCapacity, usable ? expected : ""),
