@@ -50,6 +50,7 @@ bool SplitModulePath(const char* modulePath, dbcs::LeadByteTest isLeadByte, Modu
     const char* nameEnd = dotInName ? lastDot : rest + std::strlen(rest);
 
     if (CopyPart(modulePath, rest, parts.Drive, kDriveCapacity)
+        // NOLINTNEXTLINE(readability-suspicious-call-argument): the directory begins where the rest does
         && CopyPart(rest, nameBegin, parts.Directory, kDirectoryCapacity)
         && CopyPart(nameBegin, nameEnd, parts.BaseName, kBaseNameCapacity))
         return true;

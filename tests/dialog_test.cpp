@@ -130,7 +130,7 @@ TEST(DialogStart, AnswersWmInitDialogWithTheInitHandlersResult)
         LRESULT answer = -1;
         // The dialog manager hands a dialog procedure's WM_INITDIALOG result
         // back to the sender unchanged.
-        dialog.Script = [&](TestDialog& d) { answer = SendMessageA(d.Window, WM_INITDIALOG, 0, 0); };
+        dialog.Script = [&](const TestDialog& d) { answer = SendMessageA(d.Window, WM_INITDIALOG, 0, 0); };
         EXPECT_EQ(dialog.Show(), kScriptDone);
         EXPECT_EQ(answer, c.Answer);
         EXPECT_EQ(dialog.EventsOf(WM_INITDIALOG).size(), 2u);

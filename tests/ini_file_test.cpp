@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 namespace {
@@ -218,8 +219,10 @@ TEST_F(IniFileTest, FailedFileWriteReturnsNullAndLeavesTheCache)
     const std::string locked = PathOf("locked.ini");
     ASSERT_TRUE(WritePrivateProfileStringA("s", "k", "on file", locked.c_str()));
     const std::string lockedText = ReadFileBytes(locked);
-    HANDLE lock = CreateFileA(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    // Closed on every way out, a failed assertion included.
+    std::unique_ptr<void, decltype(&CloseHandle)> lock(
+        CreateFileA(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr), &CloseHandle);
+    ASSERT_NE(lock.get(), INVALID_HANDLE_VALUE);
     const std::string folder = PathOf("folder");
     ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
 
@@ -244,7 +247,7 @@ TEST_F(IniFileTest, FailedFileWriteReturnsNullAndLeavesTheCache)
         EXPECT_STREQ(kept, "kept");
         EXPECT_EQ(ini.WriteString("s", "k", "kept", false), kept);
     }
-    CloseHandle(lock);
+    lock.reset();
     EXPECT_EQ(ReadFileBytes(locked), lockedText);
 }
 

@@ -109,6 +109,7 @@ TEST(SVersion, FetchStringGivesTheCallerItsOwnCopy)
     std::unique_ptr<char[]> first = version.FetchString("Short");
     std::unique_ptr<char[]> second = version.FetchString("Short");
     EXPECT_STREQ(first.get(), "abcde");
+    // cppcheck-suppress mismatchingContainers ; two blocks compared by address, no iterators
     EXPECT_NE(first.get(), second.get());
     EXPECT_STREQ(version.FetchString("Absent").get(), "");
 }

@@ -26,6 +26,7 @@ struct KindCase {
     std::uint32_t SecondParamWord;
 };
 
+// NOLINTNEXTLINE(cert-err58-cpp): a test program's table; a failure here ends the program, as it should
 const KindCase kKinds[] = {
     { "SWinControl", [](HWND window) { return new SWinControl(window); }, 2 },
     { "SEdit", [](HWND window) -> SWinControl* { return new SEdit(window); }, 1 },
@@ -38,6 +39,7 @@ TEST(WrapperLifetime, SubclassesAtConstructionAndPutsTheProcedureBack)
         SCOPED_TRACE(c.Name);
         RunInDialog([&](TestDialog& d) {
             HWND spare = GetDlgItem(d.Window, IDC_SPARE);
+            // NOLINTNEXTLINE(misc-misplaced-const): the procedure pointer itself is meant to stay
             const WNDPROC before = ProcedureOf(spare);
 
             AllocationLog attachLog;
@@ -138,7 +140,7 @@ TEST(WrapperMessages, WmCommandGoesToTheParentWithItsAnswer)
     dialog.CommandAnswer = 4321;
     LRESULT answer = 0;
     bool previousSaw = true;
-    dialog.Script = [&](TestDialog& d) {
+    dialog.Script = [&](const TestDialog& d) {
         HWND spare = GetDlgItem(d.Window, IDC_SPARE);
         ProcedureSpy spy(spare);
         SButton wrapper(spare);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -143,7 +144,7 @@ int main(int argc, char** argv)
         else
             break;
     }
-    args.erase(args.begin(), args.begin() + i);
+    args.erase(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(i));
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
         std::fputs(kUsage, args.empty() ? stderr : stdout);
         return args.empty() ? 2 : 0;
