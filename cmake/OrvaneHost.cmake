@@ -40,7 +40,8 @@ function(orvane_add_host target)
     add_executable(${target} ${HOST_SOURCES})
     target_link_options(${target} PRIVATE ${def_file})
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${def_file})
-    target_link_libraries(${target} PRIVATE orvane_host_entry_points orvane_warnings)
+    # orvane_support: the host reads version resources for its version command.
+    target_link_libraries(${target} PRIVATE orvane_host_entry_points orvane_support orvane_warnings)
     # The plug-in is loaded from beside the host program.
     add_dependencies(${target} Orvane)
 endfunction()

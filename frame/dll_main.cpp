@@ -1,14 +1,20 @@
 // The module entry point and the exports: each export is a one-line forward.
+#include "frame/cxx_runtime.h"
 #include "frame/exports.h"
 #include "frame/plugin_logic.h"
 #include "frame/plugin_module.h"
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
 {
-    if (reason == DLL_PROCESS_ATTACH)
+    if (reason == DLL_PROCESS_ATTACH) {
         PluginModule::Attach(instance);
-    else if (reason == DLL_PROCESS_DETACH)
+    } else if (reason == DLL_PROCESS_DETACH) {
         PluginModule::Detach();
+        // Only on FreeLibrary: at process exit the system takes it all back,
+        // and threads it has ended may have held the runtime's locks.
+        if (!reserved)
+            runtime::Release();
+    }
     return TRUE;
 }
 

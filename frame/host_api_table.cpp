@@ -120,6 +120,7 @@ int HostApiTable::Bind()
     }
 
     LPCSTR version = BKA_GetVersion();
+    // cppcheck-suppress lstrlenACalled ; lstrlenA answers 0 for a null text where strlen would fault
     if (lstrlenA(version) <= kShortVersionLength && lstrcmpA(version, kSetStatusVersion) < 0)
         return 1;
     if (BKA_SetStatus)

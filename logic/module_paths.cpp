@@ -50,6 +50,7 @@ bool SplitModulePath(const char* modulePath, dbcs::LeadByteTest isLeadByte, Modu
     const char* nameEnd = dotInName ? lastDot : rest + std::strlen(rest);
 
     if (CopyPart(modulePath, rest, parts.Drive, kDriveCapacity)
+        // NOLINTNEXTLINE(readability-suspicious-call-argument): the directory begins where the rest does
         && CopyPart(rest, nameBegin, parts.Directory, kDirectoryCapacity)
         && CopyPart(nameBegin, nameEnd, parts.BaseName, kBaseNameCapacity))
         return true;
@@ -60,8 +61,9 @@ bool SplitModulePath(const char* modulePath, dbcs::LeadByteTest isLeadByte, Modu
 bool SettingsPathFor(const char* modulePath, dbcs::LeadByteTest isLeadByte, char (&settingsPath)[kPathCapacity])
 {
     settingsPath[0] = '\0';
+    // Without a module path ".ini" alone would name a file in whatever folder is current.
     ModulePathParts parts;
-    if (!SplitModulePath(modulePath, isLeadByte, parts))
+    if (!modulePath[0] || !SplitModulePath(modulePath, isLeadByte, parts))
         return false;
 
     std::size_t directoryLength = std::strlen(parts.Directory);

@@ -28,8 +28,8 @@ bool SplitModulePath(const char* modulePath, dbcs::LeadByteTest isLeadByte, Modu
 
 // The settings path for a module path: its extension replaced by ".ini", or
 // ".ini" appended when the file name has no dot. False, with an empty result,
-// when the module path is unusable or the settings path does not fit: a cut
-// path would name another file.
+// when the module path is empty or unusable, or the settings path does not
+// fit: a cut path would name another file.
 bool SettingsPathFor(const char* modulePath, dbcs::LeadByteTest isLeadByte, char (&settingsPath)[kPathCapacity]);
 
 } // namespace paths

@@ -1,12 +1,50 @@
 #include "logic/orvane_logic.h"
 
 #include "frame/host_api_table.h"
+#include "logic/module_paths.h"
 #include "logic/receipt_text.h"
+#include "support/dbcs_text.h"
+
+namespace {
+
+bool IsAnsiLeadByte(unsigned char byte)
+{
+    return IsDBCSLeadByte(byte) != FALSE;
+}
+
+// The module's own file, or empty when its path does not fit: then
+// GetModuleFileNameA fills the whole buffer with a cut path (unterminated on
+// some systems), and a cut path names another file.
+void GetModulePath(HINSTANCE instance, char (&path)[paths::kPathCapacity])
+{
+    DWORD length = GetModuleFileNameA(instance, path, paths::kPathCapacity);
+    if (length == 0 || length >= paths::kPathCapacity)
+        path[0] = '\0';
+}
+
+} // namespace
 
 OrvaneLogic::OrvaneLogic(HINSTANCE instance)
     : SPluginLogic(instance)
     , MainWindow(nullptr)
 {
+    char modulePath[paths::kPathCapacity];
+    GetModulePath(instance, modulePath);
+    // Empty when the module path is empty or the settings path does not fit.
+    char settingsPath[paths::kPathCapacity];
+    paths::SettingsPathFor(modulePath, IsAnsiLeadByte, settingsPath);
+
+    Version = std::make_unique<SVersion>(modulePath);
+    Settings = std::make_unique<SIniFile>(settingsPath);
+}
+
+int OrvaneLogic::OnPlugInInfo(PlugInInfoRecord* info)
+{
+    dbcs::CopyCut(info->Name, kInfoFieldCapacity, Version->ProductName(), IsAnsiLeadByte);
+    dbcs::CopyCut(info->Vendor, kInfoFieldCapacity, Version->CompanyName(), IsAnsiLeadByte);
+    dbcs::CopyCut(info->Version, kInfoFieldCapacity, Version->ProductVersion(), IsAnsiLeadByte);
+    dbcs::CopyCut(info->Description, kInfoDescriptionCapacity, Version->Comments(), IsAnsiLeadByte);
+    return 0;
 }
 
 int OrvaneLogic::OnStart()

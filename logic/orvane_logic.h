@@ -1,13 +1,19 @@
 // The plug-in's behaviour: removes the empty sender line from outgoing read
-// receipts and keeps the host's main window.
+// receipts, keeps the host's main window and reports the plug-in's identity
+// from its own version resource.
 #pragma once
 
+#include <memory>
+
 #include "frame/plugin_logic.h"
+#include "support/ini_file.h"
+#include "support/version.h"
 
 class OrvaneLogic : public SPluginLogic {
 public:
     explicit OrvaneLogic(HINSTANCE instance);
 
+    int OnPlugInInfo(PlugInInfoRecord* info) override;
     int OnStart() override;
     int OnSend(char* text) override;
 
@@ -15,5 +21,8 @@ public:
     HWND HostMainWindow() const { return MainWindow; }
 
 private:
+    // Members go in reverse order: the settings store before the version reader.
+    std::unique_ptr<SVersion> Version;  // the module's own version resource, read at construction
+    std::unique_ptr<SIniFile> Settings; // the settings file beside the module; no handler uses it
     HWND MainWindow;
 };

@@ -40,6 +40,7 @@ protected:
     {
         ASSERT_TRUE(Plugin.Loaded()) << GetLastError();
         OnSend = Plugin.Export<decltype(&BKC_OnSend)>("BKC_OnSend");
+        // cppcheck-suppress knownConditionTrueFalse ; the export comes from the loaded module, not from the initialiser
         ASSERT_NE(OnSend, nullptr);
     }
 

@@ -1,5 +1,6 @@
 // The host's side of the binding: stand-in hosts built from one source, each
-// lacking chosen entry points, load the real plug-in and report what it did.
+// lacking chosen entry points, load the real plug-in and report what it did;
+// and what the stand-in host prints of the plug-in's identity.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,10 +9,10 @@
 
 namespace {
 
-// Runs a host program with `status` and returns what it printed.
-std::string RunStatus(const std::string& host, const std::string& version)
+// Runs a host program with the arguments and returns what it printed.
+std::string RunHost(const std::string& host, const std::string& arguments)
 {
-    std::string command = "\"" + ProgramFolder() + host + ".exe\" --host-version \"" + version + "\" status";
+    std::string command = "\"" + ProgramFolder() + host + ".exe\" " + arguments;
     SECURITY_ATTRIBUTES inherit { sizeof inherit, nullptr, TRUE };
     HANDLE readEnd, writeEnd;
     if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0))
@@ -71,8 +72,29 @@ TEST(Binding, FollowsTheEntryPointsAndTheVersionRule)
         SCOPED_TRACE(std::string(c.Host) + " \"" + c.Version + "\"");
         std::string expected = std::string("active: ") + (c.Active ? "yes" : "no") + "\r\n"
             + "BKA_GetVersion calls: " + std::to_string(c.VersionCalls) + "\r\n";
-        EXPECT_EQ(RunStatus(c.Host, c.Version), expected);
+        EXPECT_EQ(RunHost(c.Host, "--host-version \"" + std::string(c.Version) + "\" status"), expected);
     }
+}
+
+TEST(StandInHost, PrintsTheIdentityInUtf8)
+{
+    const std::string comments = "Becky!での開封確認メールの送信エラーを強制的に解除するプラグインです。";
+    EXPECT_EQ(RunHost("orvane-host", "info"),
+        "Name: Orvane プラグイン\r\n"
+        "Vendor: Orvane Project\r\n"
+        "Version: 1, 1, 0, 0\r\n"
+        "Description: " + comments + "\r\n");
+    EXPECT_EQ(RunHost("orvane-host", "version \"" + PluginPath() + "\""),
+        "CompanyName: Orvane Project\r\n"
+        "FileDescription: Becky! Orvane プラグイン\r\n"
+        "FileVersion: 1, 1, 0, 0\r\n"
+        "InternalName: Orvane.dll\r\n"
+        "LegalCopyright: Copyright (C) 2026 Orvane Project\r\n"
+        "LegalTradeMarks: \r\n"
+        "OriginalFilename: Orvane.dll\r\n"
+        "ProductName: Orvane プラグイン\r\n"
+        "ProductVersion: 1, 1, 0, 0\r\n"
+        "Comments: " + comments + "\r\n");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 namespace {
 
+// NOLINTNEXTLINE(cert-err58-cpp): seven characters stay in the string's own buffer; nothing is allocated
 std::string g_version = "2.80.00";
 int g_versionCalls;
 int g_windowHandleCalls;

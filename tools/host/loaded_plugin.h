@@ -11,6 +11,11 @@ public:
         : Module(LoadLibraryA(path.c_str()))
     {
     }
+    // A path of any length, beyond what the ANSI loader functions take.
+    explicit LoadedPlugin(const std::wstring& path)
+        : Module(LoadLibraryW(path.c_str()))
+    {
+    }
     ~LoadedPlugin()
     {
         if (Module)

@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "frame/host.h"
+#include "support/version.h"
 #include "tools/host/host_entry_points.h"
 #include "tools/host/loaded_plugin.h"
 
@@ -19,7 +21,10 @@ constexpr char kUsage[] =
     "commands:\n"
     "  send FILE [-o OUT]  pass FILE to BKC_OnSend as an outgoing message and write\n"
     "                      the text as the plug-in left it (default: standard output)\n"
-    "  status              start the plug-in and tell whether it is active\n";
+    "  status              start the plug-in and tell whether it is active\n"
+    "  info                print the four fields BKC_OnPlugInInfo fills\n"
+    "  version FILE        print the ten version values of any module FILE\n"
+    "the texts of info and version are printed as UTF-8\n";
 
 int Fail(const std::string& message)
 {
@@ -41,8 +46,30 @@ bool ReadFile(const std::string& path, std::vector<char>& bytes)
     return ok;
 }
 
+// Text of the ANSI code page as UTF-8, so that it reads right on a UTF-8 terminal.
+std::string ToUtf8(const char* text, size_t length)
+{
+    if (length == 0)
+        return {};
+    int bytes = static_cast<int>(length);
+    int wideLength = MultiByteToWideChar(CP_ACP, 0, text, bytes, nullptr, 0);
+    std::wstring wide(wideLength, L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text, bytes, &wide[0], wideLength);
+    int utf8Length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
+    std::string utf8(utf8Length, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, &utf8[0], utf8Length, nullptr, nullptr);
+    return utf8;
+}
+
+// One "Name: value" line; the value ends at its terminator or its field's end.
+void PrintValue(const char* name, const char* text, size_t capacity)
+{
+    std::printf("%s: %s\n", name, ToUtf8(text, strnlen(text, capacity)).c_str());
+}
+
 using NoArgProc = int(WINAPI*)();
 using SendProc = int(WINAPI*)(char*);
+using InfoProc = int(WINAPI*)(PlugInInfoRecord*);
 
 int Send(const LoadedPlugin& plugin, const std::string& input, const std::string& output)
 {
@@ -75,6 +102,33 @@ int Status(const LoadedPlugin&)
     return 0;
 }
 
+int Info(const LoadedPlugin& plugin)
+{
+    auto onPlugInInfo = plugin.Export<InfoProc>("BKC_OnPlugInInfo");
+    if (!onPlugInInfo)
+        return Fail("the plug-in lacks BKC_OnPlugInInfo");
+    PlugInInfoRecord info = {};
+    onPlugInInfo(&info);
+    PrintValue("Name", info.Name, sizeof info.Name);
+    PrintValue("Vendor", info.Vendor, sizeof info.Vendor);
+    PrintValue("Version", info.Version, sizeof info.Version);
+    PrintValue("Description", info.Description, sizeof info.Description);
+    return 0;
+}
+
+int Version(const std::string& file)
+{
+    // The reader reports nothing; a file that is not there would pass for one without values.
+    if (GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return Fail("cannot read " + file);
+    SVersion version(file.c_str());
+    for (const SVersion::Value& value : SVersion::kValues) {
+        const char* text = (version.*value.Text)();
+        PrintValue(value.Key, text, std::strlen(text));
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -90,7 +144,7 @@ int main(int argc, char** argv)
         else
             break;
     }
-    args.erase(args.begin(), args.begin() + i);
+    args.erase(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(i));
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
         std::fputs(kUsage, args.empty() ? stderr : stdout);
         return args.empty() ? 2 : 0;
@@ -105,7 +159,12 @@ int main(int argc, char** argv)
             input = args[1], output = args[3];
         else
             return Fail(std::string("send takes FILE [-o OUT]\n") + kUsage);
-    } else if (command != "status" || args.size() != 1) {
+    } else if (command == "version") {
+        // Reads any module file; the plug-in is not loaded for it.
+        if (args.size() != 2)
+            return Fail(std::string("version takes FILE\n") + kUsage);
+        return Version(args[1]);
+    } else if ((command != "status" && command != "info") || args.size() != 1) {
         return Fail("unknown command '" + command + "'\n" + kUsage);
     }
 
@@ -118,7 +177,9 @@ int main(int argc, char** argv)
         return Fail("the plug-in lacks BKC_OnStart or BKC_OnExit");
 
     onStart();
-    int result = command == "send" ? Send(plugin, input, output) : Status(plugin);
+    int result = command == "send" ? Send(plugin, input, output)
+        : command == "info"        ? Info(plugin)
+                                   : Status(plugin);
     onExit();
     return result;
 }

@@ -1,0 +1,57 @@
+"""Packs the release zip: package.py DLL VERSION EPOCH OUT.zip
+
+The same DLL, version and epoch give the same zip, byte for byte: the entries
+go in sorted order, each with the epoch as its date, fixed permissions, a fixed
+compression level and no extra fields.
+"""
+import hashlib
+import sys
+import time
+import zipfile
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+
+
+def for_notepad(text):
+    # CRLF, which Notepad of every Windows version shows as lines. Non-ASCII text
+    # gets a UTF-8 byte order mark: with it, Notepad reads UTF-8 whatever the
+    # system's code page; without it, older Notepad takes the file for the ANSI
+    # code page, and CP932 instead would be garbled on any non-Japanese Windows.
+    data = text.replace("\n", "\r\n").encode("utf-8")
+    return data if text.isascii() else b"\xef\xbb\xbf" + data
+
+
+def main(dll_path, version, epoch, out_path):
+    dll = Path(dll_path).read_bytes()
+    parts = version.split(".")
+    fields = {
+        "@VERSION@": version,
+        "@FILE_VERSION@": ".".join(parts + ["0"]),
+        "@VERSION_TEXT@": ", ".join(parts + ["0"]),
+        "@SHA256@": hashlib.sha256(dll).hexdigest(),
+    }
+    files = {"Orvane.dll": dll, "LICENSE.txt": for_notepad((HERE.parent / "LICENSE").read_text("utf-8"))}
+    for name in ("INSTALL.en.txt", "INSTALL.ja.txt"):
+        text = (HERE / name).read_text("utf-8")
+        for field, value in fields.items():
+            text = text.replace(field, value)
+        files[name] = for_notepad(text)
+    sums = "".join(f"{hashlib.sha256(data).hexdigest()}  {name}\n" for name, data in sorted(files.items()))
+    files["SHA256SUMS"] = for_notepad(sums)
+
+    # A zip stores local time without a zone; the epoch's UTC time is the same everywhere.
+    date = time.gmtime(int(epoch))[:6]
+    with zipfile.ZipFile(out_path, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as archive:
+        for name, data in sorted(files.items()):
+            entry = zipfile.ZipInfo(name, date)
+            entry.compress_type = zipfile.ZIP_DEFLATED
+            entry.create_system = 3
+            entry.external_attr = 0o100644 << 16
+            archive.writestr(entry, data)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 5:
+        sys.exit(__doc__.splitlines()[0])
+    main(*sys.argv[1:])

@@ -1,0 +1,67 @@
+// Modal dialogs from dialog templates in a module's resources.
+//
+// One SDialog object stands behind one dialog window. ShowModal leaves the
+// object in PendingDialog; the first message that reaches DialogProc for the
+// new window moves it into the window's user-data slot, where every later
+// message finds it and goes to one of the virtual handlers below. Each handler's
+// result is the dialog procedure's result.
+//
+// A derived dialog creates the wrappers of its controls (support/win_control.h)
+// in OnInitDialog and keeps them; ends the dialog from OnCommand with EndDialog
+// and returns 1 for each command it handled, 0 for the rest; reads an edit field
+// by RefreshText and GetText before it ends; and destroys its wrappers in its own
+// destructor. The base class ends no dialog by itself, not even for IDOK.
+//
+// Everything runs on the thread that calls ShowModal: PendingDialog has no lock,
+// so only one thread at a time may show dialogs.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+class SResizeListener;
+
+class SDialog {
+public:
+    SDialog(HINSTANCE instance, HWND owner, std::uint32_t templateId);
+    virtual ~SDialog();
+
+    SDialog(const SDialog&) = delete;
+    SDialog& operator=(const SDialog&) = delete;
+
+    // The code given to EndDialog, or the platform's failure value when the
+    // dialog cannot be created (-1; 0 for an owner that is no window).
+    INT_PTR ShowModal();
+
+    static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+    // Calls OnCommand; when it answers exactly 1, ResultId becomes the command's
+    // identifier if it is a standard one, 0 otherwise.
+    INT_PTR RouteCommand(HWND window, WPARAM wParam, UINT code, LPARAM lParam);
+
+    // Slot order is fixed.
+    virtual INT_PTR OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    virtual INT_PTR OnSize(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    virtual INT_PTR OnInitDialog(HWND window);
+    virtual INT_PTR OnCommand(HWND window, WPARAM wParam, UINT code, LPARAM lParam);
+
+    // Member order is fixed.
+    HINSTANCE Instance;
+    // Only the low 16 bits name the template: templates are never named by a string.
+    std::uint32_t TemplateId;
+    std::int32_t ResultId;
+    // Both recorded by DialogProc while null, never cleared.
+    HWND Window;
+    HWND Owner;
+    std::uint32_t SpareWord;
+    // Owned: the destructor destroys it.
+    SResizeListener* Listener;
+};
+
+// The dialog whose window is being created; the first message takes it.
+extern SDialog* PendingDialog;
+
+// The commands that set ResultId, searched in this order.
+constexpr int kStandardCommandCount = 12;
+extern const std::uint16_t StandardCommandIds[kStandardCommandCount];

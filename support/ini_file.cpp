@@ -1,0 +1,98 @@
+#include "support/ini_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string.h>
+#include <utility>
+
+namespace {
+
+std::unique_ptr<char[]> Copy(const char* text)
+{
+    std::size_t size = std::strlen(text) + 1;
+    std::unique_ptr<char[]> copy(new char[size]);
+    std::memcpy(copy.get(), text, size);
+    return copy;
+}
+
+// The first entry whose name is `name`, byte for byte. Exact bytes need no
+// lead-byte walk: a case-blind byte compare would fold CP932 trail bytes that
+// happen to be ASCII letters.
+template <typename Map>
+typename Map::iterator Find(Map& map, const char* name)
+{
+    return std::find_if(map.begin(), map.end(),
+        [name](const typename Map::value_type& entry) { return std::strcmp(entry.first.get(), name) == 0; });
+}
+
+} // namespace
+
+SIniFile::SIniFile(const char* path)
+    : SIniFile(path, &GetPrivateProfileStringA, &WritePrivateProfileStringA)
+{
+}
+
+SIniFile::SIniFile(const char* path, ReadProfileProc readProfile, WriteProfileProc writeProfile)
+    : FilePath()
+    , ReadProfile(readProfile)
+    , WriteProfile(writeProfile)
+{
+    // A path that does not fit is refused whole: cut, it would name another file.
+    if (path != nullptr && strnlen(path, sizeof FilePath) < sizeof FilePath)
+        std::strcpy(FilePath, path);
+}
+
+SIniFile::~SIniFile()
+{
+    Clear();
+}
+
+const char* SIniFile::ReadString(const char* section, const char* key, const char* defaultValue)
+{
+    // An empty path must never reach the profile functions: they would take
+    // it for win.ini.
+    if (FilePath[0] == '\0')
+        return Keep(section, key, defaultValue != nullptr ? defaultValue : "");
+    for (DWORD size = 256;; size *= 2) {
+        std::unique_ptr<char[]> buffer(new char[size]);
+        buffer[0] = '\0';
+        // A count of size - 1 means the value may have been cut.
+        if (ReadProfile(section, key, defaultValue, buffer.get(), size, FilePath) != size - 1)
+            return Keep(section, key, buffer.get());
+    }
+}
+
+const char* SIniFile::WriteString(const char* section, const char* key, const char* value, bool toFile)
+{
+    // Passed on as null, the value would delete the key from the file.
+    const char* text = value != nullptr ? value : "";
+    if (toFile && (FilePath[0] == '\0' || !WriteProfile(section, key, text, FilePath)))
+        return nullptr;
+    return Keep(section, key, text);
+}
+
+void SIniFile::Clear()
+{
+    Sections.clear();
+}
+
+const char* SIniFile::Keep(const char* section, const char* key, const char* text)
+{
+    auto sectionEntry = Find(Sections, section);
+    if (sectionEntry == Sections.end()) {
+        KeyMap keys;
+        const char* kept = keys.emplace(Copy(key), Copy(text)).first->second.get();
+        Sections.emplace(Copy(section), std::move(keys));
+        return kept;
+    }
+    KeyMap& keys = sectionEntry->second;
+    auto keyEntry = Find(keys, key);
+    if (keyEntry != keys.end() && std::strcmp(keyEntry->second.get(), text) == 0)
+        return keyEntry->second.get();
+    // The new entry goes in before the old one leaves: should an allocation
+    // throw, the old entry and the pointer handed out for it survive.
+    const char* kept = keys.emplace(Copy(key), Copy(text)).first->second.get();
+    if (keyEntry != keys.end())
+        keys.erase(keyEntry);
+    return kept;
+}

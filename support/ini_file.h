@@ -1,0 +1,55 @@
+// A store of text settings over one INI file, reached only through the
+// platform's profile functions. Every read asks the file; the strings handed
+// out are copies kept in the store's cache. A returned string stays valid until
+// a later read or write of the same section and key yields a different text,
+// until Clear, or until the store is destroyed. Callers neither free nor modify
+// it. Section and key are never null. One thread at a time.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <memory>
+
+class SIniFile {
+public:
+    using ReadProfileProc = DWORD(WINAPI*)(LPCSTR section, LPCSTR key, LPCSTR defaultValue,
+        LPSTR buffer, DWORD size, LPCSTR path);
+    using WriteProfileProc = BOOL(WINAPI*)(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR path);
+
+    // Keeps a copy of the path; touches no file. A null or empty path, or one
+    // longer than the 259 bytes the field holds, leaves the store without a
+    // file: reads give the default, writes to the file fail, the cache works.
+    explicit SIniFile(const char* path);
+    // The same over other profile functions, so that a test can count the calls.
+    SIniFile(const char* path, ReadProfileProc readProfile, WriteProfileProc writeProfile);
+    virtual ~SIniFile();
+
+    SIniFile(const SIniFile&) = delete;
+    SIniFile& operator=(const SIniFile&) = delete;
+
+    // The value the file holds now, or the default (null stands for ""); never null.
+    const char* ReadString(const char* section, const char* key, const char* defaultValue);
+    // Writes to the file when toFile is set, and always to the cache; a null
+    // value stands for "". Null when the file write failed: the cache is then
+    // as it was.
+    const char* WriteString(const char* section, const char* key, const char* value, bool toFile);
+    // Drops the whole cache; every string handed out before becomes invalid.
+    void Clear();
+
+private:
+    // A heap copy of exactly its length plus one byte. The maps are ordered by
+    // the copies' addresses, which means nothing: lookups walk them and match
+    // names as text.
+    using Text = std::unique_ptr<char[]>;
+    using KeyMap = std::map<Text, Text>;
+    using SectionMap = std::map<Text, KeyMap>;
+
+    // Leaves `text` in the cache under section and key and returns the copy.
+    const char* Keep(const char* section, const char* key, const char* text);
+
+    char FilePath[MAX_PATH]; // empty: the store has no file
+    SectionMap Sections;
+    ReadProfileProc ReadProfile;
+    WriteProfileProc WriteProfile;
+};

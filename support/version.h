@@ -1,0 +1,72 @@
+// A module file's version resource, read once: ten of its standard values,
+// kept as read-only strings in the ANSI code page.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+
+class SVersion {
+public:
+    // Reads the file's version resource now. Never fails: whatever cannot be
+    // read (no file, no resource, no such value) is an empty string.
+    explicit SVersion(const char* path);
+    virtual ~SVersion();
+
+    SVersion(const SVersion&) = delete;
+    SVersion& operator=(const SVersion&) = delete;
+
+    // Copies the value of `key` from the chosen string table into `destination`
+    // of `size` bytes, cut by bytes to size - 1 and always terminated. False,
+    // with an empty destination, when the value is not there; false, with
+    // nothing written, when `size` is not positive.
+    bool QueryString(const char* key, char* destination, int size) const;
+
+    // The value of `key`, at most 2047 bytes, in a heap block of exactly its
+    // length plus one; empty when it is not there.
+    std::unique_ptr<char[]> FetchString(const char* key) const;
+
+    // The ten values in member order, each with the key it is read under.
+    static constexpr int kValueCount = 10;
+    struct Value {
+        const char* Key;
+        const char* (SVersion::*Text)() const;
+    };
+    static const Value kValues[kValueCount];
+
+    // Never null; valid, unchanged, until the reader is destroyed.
+    const char* CompanyName() const { return CompanyNameText.get(); }
+    const char* FileDescription() const { return FileDescriptionText.get(); }
+    const char* FileVersion() const { return FileVersionText.get(); }
+    const char* InternalName() const { return InternalNameText.get(); }
+    const char* LegalCopyright() const { return LegalCopyrightText.get(); }
+    const char* LegalTradeMarks() const { return LegalTradeMarksText.get(); }
+    const char* OriginalFilename() const { return OriginalFilenameText.get(); }
+    const char* ProductName() const { return ProductNameText.get(); }
+    const char* ProductVersion() const { return ProductVersionText.get(); }
+    const char* Comments() const { return CommentsText.get(); }
+
+private:
+    // The members behind kValues, in the same order.
+    static std::unique_ptr<char[]> SVersion::* const kMembers[kValueCount];
+
+    // Picks the string table; the resource's first translation entry replaces it.
+    struct {
+        WORD Language;
+        WORD CodePage;
+    } Translation;
+    // The whole version-information block as the platform returned it; null
+    // when it could not be read.
+    std::unique_ptr<BYTE[]> Block;
+
+    std::unique_ptr<char[]> CompanyNameText;
+    std::unique_ptr<char[]> FileDescriptionText;
+    std::unique_ptr<char[]> FileVersionText;
+    std::unique_ptr<char[]> InternalNameText;
+    std::unique_ptr<char[]> LegalCopyrightText;
+    std::unique_ptr<char[]> LegalTradeMarksText;
+    std::unique_ptr<char[]> OriginalFilenameText;
+    std::unique_ptr<char[]> ProductNameText;
+    std::unique_ptr<char[]> ProductVersionText;
+    std::unique_ptr<char[]> CommentsText;
+};

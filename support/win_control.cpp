@@ -1,0 +1,180 @@
+#include "support/win_control.h"
+
+#include <mbstring.h>
+
+#include <cstring>
+#include <memory>
+
+#include "support/dbcs_text.h"
+#include "support/resize_listener.h"
+
+namespace {
+
+// Texts shorter than this are read without touching the heap.
+constexpr int kStackTextCapacity = 256;
+
+bool IsAnsiLeadByte(unsigned char byte)
+{
+    return IsDBCSLeadByte(byte) != FALSE;
+}
+
+// A heap copy in a block of `length` + 1 bytes; the text is at most `length` bytes.
+char* CopyOf(const char* text, int length)
+{
+    char* copy = new char[length + 1];
+    std::strcpy(copy, text);
+    return copy;
+}
+
+} // namespace
+
+SWinControl::SWinControl(HWND window)
+    : SpareWord1(0)
+    , Window(nullptr)
+    , Parent(nullptr)
+    , SpareWord2(0)
+    , Text(nullptr)
+    , ParamWords { 2, 2, 4, 4, 0xFFFFFF, 0xFFFFFF, 1, 1, 0, 0 }
+    , Listener(nullptr)
+    , PrevWndProc(nullptr)
+    , Attached(false)
+{
+    SWinControl::Attach(window);
+}
+
+SWinControl::~SWinControl()
+{
+    delete[] Text;
+    // Fails without effect when the window is already gone, as it is once the
+    // dialog has ended.
+    if (PrevWndProc)
+        SetWindowLongA(Window, GWL_WNDPROC, reinterpret_cast<LONG>(PrevWndProc));
+}
+
+void SWinControl::Attach(HWND window)
+{
+    Window = window;
+    if (Parent)
+        SetParent(window, Parent);
+    else
+        Parent = GetParent(window);
+
+    if (Text) {
+        SetWindowTextA(window, Text);
+    } else {
+        const int length = GetWindowTextLengthA(window);
+        Text = new char[length + 1];
+        // GetWindowTextA need not write anything for a window without text.
+        Text[0] = '\0';
+        GetWindowTextA(window, Text, length + 1);
+    }
+
+    // The slot first: the first message through SubclassProc must find the wrapper.
+    SetWindowLongA(window, GWL_USERDATA, reinterpret_cast<LONG>(this));
+    PrevWndProc = reinterpret_cast<WNDPROC>(GetWindowLongA(window, GWL_WNDPROC));
+    SetWindowLongA(window, GWL_WNDPROC, reinterpret_cast<LONG>(&SWinControl::SubclassProc));
+    Attached = true;
+}
+
+LRESULT CALLBACK SWinControl::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* control = reinterpret_cast<SWinControl*>(GetWindowLongA(window, GWL_USERDATA));
+    if (control && control->Window)
+        return control->WindowProc(window, message, wParam, lParam);
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+LRESULT SWinControl::PassOn(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (PrevWndProc)
+        return CallWindowProcA(PrevWndProc, window, message, wParam, lParam);
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+LRESULT SWinControl::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_SIZE:
+        return OnSize(window, WM_SIZE, wParam, lParam);
+    case WM_COMMAND:
+        return OnCommand(window, WM_COMMAND, wParam, lParam);
+    default:
+        return PassOn(window, message, wParam, lParam);
+    }
+}
+
+LRESULT SWinControl::OnSize(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!Listener)
+        return PassOn(window, message, wParam, lParam);
+    Listener->OnResize(window);
+    return 0;
+}
+
+LRESULT SWinControl::OnCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COMMAND && Parent)
+        return SendMessageA(Parent, WM_COMMAND, wParam, lParam);
+    return PassOn(window, message, wParam, lParam);
+}
+
+void SWinControl::RefreshText()
+{
+    const int length = GetWindowTextLengthA(Window);
+    char stackBuffer[kStackTextCapacity];
+    std::unique_ptr<char[]> heapBuffer;
+    char* read = stackBuffer;
+    if (length >= kStackTextCapacity) {
+        heapBuffer.reset(new char[length + 1]);
+        read = heapBuffer.get();
+    }
+    // The limit is the reported length plus one for the stack buffer too: the
+    // stored copy is sized from that length, so a control that reports less
+    // than it then hands out gets its text cut instead of overrunning the copy.
+    read[0] = '\0';
+    GetWindowTextA(Window, read, length + 1);
+
+    if (!Text) {
+        Text = CopyOf(read, length);
+        return;
+    }
+    if (_mbscmp(reinterpret_cast<const unsigned char*>(read), reinterpret_cast<const unsigned char*>(Text)) == 0)
+        return;
+    if (static_cast<std::size_t>(length) + 1 < std::strlen(Text)) {
+        std::strcpy(Text, read);
+        return;
+    }
+    // The new block before the old one goes: a failed allocation leaves Text whole.
+    char* copy = CopyOf(read, length);
+    delete[] Text;
+    Text = copy;
+}
+
+SEdit::SEdit(HWND window)
+    : SWinControl(window)
+{
+    ParamWords[0] = 2;
+    ParamWords[1] = 1;
+}
+
+void SEdit::GetText(char* buffer, std::int32_t capacity) const
+{
+    if (capacity <= 0)
+        return;
+    if (!Text) {
+        buffer[0] = '\0';
+        return;
+    }
+    const std::size_t kept = dbcs::CopyCut(buffer, static_cast<std::size_t>(capacity), Text, &IsAnsiLeadByte);
+    // After a cut the buffer's last byte is a NUL too, even when the cut fell
+    // one byte earlier, before a double-byte character.
+    if (Text[kept] != '\0')
+        buffer[capacity - 1] = '\0';
+}
+
+SButton::SButton(HWND window)
+    : SWinControl(window)
+{
+    ParamWords[0] = 2;
+    ParamWords[1] = 1;
+}

@@ -1,0 +1,10 @@
+// The fault-injecting build of the plug-in: the same module, with an operator
+// new that runs out of memory at a chosen allocation.
+#pragma once
+
+// Named by its file, beside Orvane.dll.
+constexpr char kFailingPluginFile[] = "Orvane-failing-new.dll";
+
+// Decimal N: the module's Nth allocation and every one after it throw
+// std::bad_alloc. Read once per load; unset or 0, nothing fails.
+constexpr char kFailAllocationVariable[] = "ORVANE_FAIL_ALLOCATION";

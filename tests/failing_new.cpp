@@ -1,0 +1,50 @@
+// Linked into the fault-injecting build of the plug-in in place of the C++
+// runtime's operator new: memory runs out from the allocation that the
+// environment names on, as it would for the module in a starved host.
+#include <windows.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "tests/failing_allocation.h"
+
+namespace {
+
+unsigned long g_allocations;
+bool g_read;
+unsigned long g_failFrom;
+
+// A plain flag rather than a function-local static: the guard of a static
+// would pull the runtime's condition variables into the module.
+unsigned long FailFrom()
+{
+    if (!g_read) {
+        char value[16] = "";
+        GetEnvironmentVariableA(kFailAllocationVariable, value, sizeof value);
+        g_failFrom = std::strtoul(value, nullptr, 10);
+        g_read = true;
+    }
+    return g_failFrom;
+}
+
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    unsigned long failFrom = FailFrom();
+    if (failFrom && ++g_allocations >= failFrom)
+        throw std::bad_alloc();
+    if (void* block = std::malloc(size ? size : 1))
+        return block;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* block) noexcept
+{
+    std::free(block);
+}
+
+void operator delete(void* block, std::size_t) noexcept
+{
+    std::free(block);
+}

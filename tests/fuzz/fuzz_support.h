@@ -1,0 +1,83 @@
+// What the fuzz targets share: the failure report, the text of an input, and
+// the lead-byte rules an input chooses from (the byte-level code gets its
+// double-byte test passed in, so it is fuzzed under more than one code page).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "support/dbcs_text.h"
+
+namespace fuzz {
+
+// A broken property is a finding: report it and abort, so libFuzzer keeps the input.
+inline void Require(bool holds, const char* property)
+{
+    if (!holds) {
+        std::fprintf(stderr, "fuzz: property broken: %s\n", property);
+        std::abort();
+    }
+}
+
+// The input's bytes up to its first NUL, in a heap block of exactly their
+// length plus the terminator, so that AddressSanitizer reports any access
+// beyond the text and its terminator.
+class ExactText {
+public:
+    ExactText(const std::uint8_t* data, std::size_t size)
+        : Count(TextLength(data, size)), Block(new char[Count + 1])
+    {
+        if (Count)
+            std::memcpy(Block.get(), data, Count);
+        Block[Count] = '\0';
+    }
+
+    char* Text() { return Block.get(); }
+    std::size_t Length() const { return Count; }
+
+private:
+    static std::size_t TextLength(const std::uint8_t* data, std::size_t size)
+    {
+        const void* nul = size ? std::memchr(data, 0, size) : nullptr;
+        return nul ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - data) : size;
+    }
+
+    std::size_t Count;
+    std::unique_ptr<char[]> Block;
+};
+
+inline bool NoLeadBytes(unsigned char)
+{
+    return false;
+}
+
+// Code page 932 (Shift_JIS), as IsDBCSLeadByteEx reports it.
+inline bool Cp932LeadByte(unsigned char c)
+{
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+// Every byte above 0x7F: the most trail bytes that a code page can hide.
+inline bool EveryHighByte(unsigned char c)
+{
+    return c >= 0x80;
+}
+
+inline dbcs::LeadByteTest LeadByteRule(std::uint8_t choice)
+{
+    static constexpr dbcs::LeadByteTest kRules[] = { NoLeadBytes, Cp932LeadByte, EveryHighByte };
+    return kRules[choice % (sizeof kRules / sizeof kRules[0])];
+}
+
+// Width of the character that begins at text[at], in a walk from the start:
+// a lead byte at the very end has no trail byte and stands alone.
+inline std::size_t CharacterWidth(const char* text, std::size_t at, std::size_t length, dbcs::LeadByteTest isLeadByte)
+{
+    return isLeadByte(static_cast<unsigned char>(text[at])) && at + 1 < length ? 2 : 1;
+}
+
+} // namespace fuzz

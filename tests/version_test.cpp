@@ -1,0 +1,184 @@
+// SVersion against real modules: test DLLs with crafted version resources,
+// modules without one, and Orvane.dll itself.
+#include "support/version.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/ansi_text.h"
+#include "tests/plugin_paths.h"
+
+namespace {
+
+struct VersionCase {
+    const char* Name;
+    std::string Module;
+    std::map<std::string, std::string> Expected; // every other value is empty
+};
+
+std::vector<VersionCase> VersionCases()
+{
+    const std::string folder = ProgramFolder();
+    return {
+        { "Japanese table chosen by the translation", folder + "version-japanese.dll",
+            { { "CompanyName", Ansi("表示テスト株式会社") },
+                { "FileDescription", Ansi("バージョン情報の試験") },
+                { "ProductName", Ansi("日本語の表") },
+                { "Comments", "\x83\x5C\x94\x5C\x95\x5C" } } },
+        { "no translation: 040904B0", folder + "version-no_translation.dll",
+            { { "CompanyName", "Default table" }, { "FileVersion", "3, 0, 0, 0" }, { "LegalTradeMarks", "None" } } },
+        { "table filed in lower case", folder + "version-lower_case.dll",
+            { { "InternalName", "lower.dll" }, { "OriginalFilename", Ansi("小文字.dll") } } },
+        { "2047 bytes whole, 2048 cut to 2047", folder + "version-long_values.dll",
+            { { "Comments", std::string(2046, 'a') + "Z" }, { "LegalTradeMarks", std::string(2047, 'b') } } },
+        { "Orvane.dll", PluginPath(),
+            { { "CompanyName", "Orvane Project" },
+                { "FileDescription", Ansi("Becky! Orvane プラグイン") },
+                { "FileVersion", "1, 1, 0, 0" },
+                { "InternalName", "Orvane.dll" },
+                { "LegalCopyright", "Copyright (C) 2026 Orvane Project" },
+                { "OriginalFilename", "Orvane.dll" },
+                { "ProductName", Ansi("Orvane プラグイン") },
+                { "ProductVersion", "1, 1, 0, 0" },
+                { "Comments", Ansi("Becky!での開封確認メールの送信エラーを強制的に解除するプラグインです。") } } },
+        { "module without a version resource", folder + "bare\\Orvane.dll", {} },
+        { "no such file", folder + "no-such-module.dll", {} },
+        { "empty path", "", {} },
+    };
+}
+
+TEST(SVersion, ReadsTheTenValuesOfTheChosenTable)
+{
+    for (const VersionCase& c : VersionCases()) {
+        SCOPED_TRACE(c.Name);
+        SVersion version(c.Module.c_str());
+        for (const SVersion::Value& value : SVersion::kValues) {
+            SCOPED_TRACE(value.Key);
+            const char* text = (version.*value.Text)();
+            ASSERT_NE(text, nullptr);
+            auto expected = c.Expected.find(value.Key);
+            EXPECT_EQ(std::string(text), expected == c.Expected.end() ? "" : expected->second);
+        }
+    }
+}
+
+TEST(SVersion, OrvaneCommentsAre70BytesOfCodePage932)
+{
+    SVersion version(PluginPath().c_str());
+    EXPECT_EQ(std::strlen(version.Comments()), 70u);
+    // "Orvane プラグイン" byte by byte, independent of any conversion.
+    EXPECT_STREQ(version.ProductName(), "Orvane \x83\x76\x83\x89\x83\x4F\x83\x43\x83\x93");
+}
+
+TEST(SVersion, QueryStringCutsByBytesAndAlwaysTerminates)
+{
+    struct QueryCase {
+        const char* Name;
+        const char* Key;
+        int Size;
+        bool Found;
+        std::string Expected;
+    };
+    const QueryCase cases[] = {
+        { "absent key", "Absent", 10, false, "" },
+        { "five bytes into 2048", "Short", 2048, true, "abcde" },
+        { "exactly fits", "Short", 6, true, "abcde" },
+        { "one byte short", "Short", 5, true, "abcd" },
+        { "cut inside a double-byte character", "Comments", 4, true, "\x83\x5C\x94" },
+    };
+    SVersion version((ProgramFolder() + "version-japanese.dll").c_str());
+    constexpr char kCanary = '\xA5';
+    for (const QueryCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<char> buffer(c.Size + 16, kCanary);
+        EXPECT_EQ(version.QueryString(c.Key, buffer.data(), c.Size), c.Found);
+        EXPECT_EQ(std::string(buffer.data()), c.Expected);
+        for (std::size_t i = c.Expected.size() + 1; i < buffer.size(); ++i)
+            ASSERT_EQ(buffer[i], kCanary) << "byte " << i << " past the terminator was written";
+    }
+}
+
+TEST(SVersion, FetchStringGivesTheCallerItsOwnCopy)
+{
+    SVersion version((ProgramFolder() + "version-japanese.dll").c_str());
+    std::unique_ptr<char[]> first = version.FetchString("Short");
+    std::unique_ptr<char[]> second = version.FetchString("Short");
+    EXPECT_STREQ(first.get(), "abcde");
+    // cppcheck-suppress mismatchingContainers ; two blocks compared by address, no iterators
+    EXPECT_NE(first.get(), second.get());
+    EXPECT_STREQ(version.FetchString("Absent").get(), "");
+}
+
+TEST(SVersion, TheCutTo2047BytesIsTheReadersOwn)
+{
+    // The resource holds all 2048 bytes: a larger destination gets them whole.
+    SVersion version((ProgramFolder() + "version-long_values.dll").c_str());
+    std::vector<char> buffer(4096);
+    EXPECT_TRUE(version.QueryString("LegalTradeMarks", buffer.data(), 4096));
+    EXPECT_EQ(std::string(buffer.data()), std::string(2047, 'b') + "Z");
+    EXPECT_EQ(std::string(version.FetchString("LegalTradeMarks").get()), std::string(2047, 'b'));
+}
+
+// The module's resources as the platform sees them.
+class OrvaneResources : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_NE(Module, nullptr) << GetLastError(); }
+    void TearDown() override
+    {
+        if (Module)
+            FreeLibrary(Module);
+    }
+
+    std::string Resource(LPCSTR type, int id, WORD language) const
+    {
+        HRSRC found = FindResourceExA(Module, type, MAKEINTRESOURCEA(id), language);
+        if (!found)
+            return {};
+        const char* bytes = static_cast<const char*>(LockResource(LoadResource(Module, found)));
+        return std::string(bytes, SizeofResource(Module, found));
+    }
+
+    HMODULE Module = LoadLibraryExA(PluginPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+};
+
+TEST_F(OrvaneResources, VersionResourceIsJapaneseWithTheFixedPart)
+{
+    EXPECT_TRUE(Resource(RT_VERSION, 1, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)).empty());
+    std::string block = Resource(RT_VERSION, 1, MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT));
+    ASSERT_FALSE(block.empty());
+
+    void* value = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueA(block.data(), "\\", &value, &length));
+    ASSERT_EQ(length, sizeof(VS_FIXEDFILEINFO));
+    const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
+    EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+    // The fields from the file version on, in their order: file and product
+    // version 1.1.0.0, flags mask, flags, operating system, type, subtype, date.
+    const std::vector<DWORD> expected = { 0x00010001, 0, 0x00010001, 0, 0x17, 0, 0x4, 0x2, 0, 0, 0 };
+    const DWORD* fields = &fixed->dwFileVersionMS;
+    EXPECT_EQ(std::vector<DWORD>(fields, fields + expected.size()), expected);
+
+    ASSERT_TRUE(VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", &value, &length));
+    ASSERT_EQ(length, 4u);
+    const auto* translation = static_cast<const WORD*>(value);
+    EXPECT_EQ(translation[0], 0x0411);
+    EXPECT_EQ(translation[1], 0x04B0);
+}
+
+TEST_F(OrvaneResources, ManifestAsksForNothingButTheInvokersRights)
+{
+    std::string manifest = Resource(RT_MANIFEST, 2, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+    ASSERT_FALSE(manifest.empty());
+    EXPECT_NE(manifest.find("manifestVersion=\"1.0\""), std::string::npos);
+    EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string::npos);
+    EXPECT_NE(manifest.find("uiAccess=\"false\""), std::string::npos);
+    EXPECT_EQ(manifest.find("dependency"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,330 @@
+// The control wrappers on the controls of a real dialog: subclassing, message
+// routing, the stored text and its storage.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "tests/allocation_log.h"
+#include "tests/test_dialog.h"
+
+using namespace std::string_view_literals;
+
+namespace {
+
+WNDPROC ProcedureOf(HWND window)
+{
+    return reinterpret_cast<WNDPROC>(GetWindowLongA(window, GWL_WNDPROC));
+}
+
+struct KindCase {
+    const char* Name;
+    SWinControl* (*Make)(HWND);
+    std::uint32_t SecondParamWord;
+};
+
+// NOLINTNEXTLINE(cert-err58-cpp): a test program's table; a failure here ends the program, as it should
+const KindCase kKinds[] = {
+    { "SWinControl", [](HWND window) { return new SWinControl(window); }, 2 },
+    { "SEdit", [](HWND window) -> SWinControl* { return new SEdit(window); }, 1 },
+    { "SButton", [](HWND window) -> SWinControl* { return new SButton(window); }, 1 },
+};
+
+TEST(WrapperLifetime, SubclassesAtConstructionAndPutsTheProcedureBack)
+{
+    for (const KindCase& c : kKinds) {
+        SCOPED_TRACE(c.Name);
+        RunInDialog([&](TestDialog& d) {
+            HWND spare = GetDlgItem(d.Window, IDC_SPARE);
+            // NOLINTNEXTLINE(misc-misplaced-const): the procedure pointer itself is meant to stay
+            const WNDPROC before = ProcedureOf(spare);
+
+            AllocationLog attachLog;
+            std::unique_ptr<SWinControl> wrapper(c.Make(spare));
+            attachLog.Close();
+            EXPECT_EQ(wrapper->SpareWord1, 0u);
+            EXPECT_EQ(wrapper->Window, spare);
+            EXPECT_EQ(wrapper->Parent, d.Window);
+            EXPECT_EQ(wrapper->SpareWord2, 0u);
+            EXPECT_STREQ(wrapper->Text, "Spare");
+            EXPECT_EQ(attachLog.AllocatedSizes(), std::vector<std::size_t> { 6 });
+            const std::uint32_t words[10] = { 2, c.SecondParamWord, 4, 4, 0xFFFFFF, 0xFFFFFF, 1, 1, 0, 0 };
+            EXPECT_TRUE(std::equal(std::begin(words), std::end(words), wrapper->ParamWords));
+            EXPECT_EQ(wrapper->Listener, nullptr);
+            EXPECT_EQ(wrapper->PrevWndProc, before);
+            EXPECT_TRUE(wrapper->Attached);
+            EXPECT_EQ(GetWindowLongA(spare, GWL_USERDATA), reinterpret_cast<LONG>(wrapper.get()));
+            EXPECT_EQ(ProcedureOf(spare), &SWinControl::SubclassProc);
+
+            // Messages other than WM_SIZE and WM_COMMAND reach the control's own procedure.
+            char text[16] = "";
+            EXPECT_EQ(GetWindowTextA(spare, text, sizeof text), 5);
+            EXPECT_STREQ(text, "Spare");
+
+            std::vector<HWND> told;
+            int listenerGone = 0;
+            CountingListener listener(told, listenerGone);
+            wrapper->Listener = &listener;
+            const void* storedText = wrapper->Text;
+            AllocationLog releaseLog;
+            wrapper.reset();
+            releaseLog.Close();
+            EXPECT_EQ(ProcedureOf(spare), before);
+            EXPECT_EQ(releaseLog.Released(), std::vector<const void*> { storedText });
+            EXPECT_EQ(listenerGone, 0) << "the wrapper does not own its listener";
+        });
+    }
+}
+
+struct ListenerCase {
+    const char* Name;
+    bool AtDialog;
+    bool AtControl;
+};
+
+const ListenerCase kListenerCases[] = {
+    { "no listener", false, false },
+    { "a listener at the dialog", true, false },
+    { "a listener at the control", false, true },
+};
+
+TEST(WrapperMessages, WmSizeTellsTheListenerOrPassesOn)
+{
+    for (const ListenerCase& c : kListenerCases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<HWND> dialogTold;
+        std::vector<HWND> controlTold;
+        int dialogListenerGone = 0;
+        int controlListenerGone = 0;
+        CountingListener controlListener(controlTold, controlListenerGone);
+        HWND dialogWindow = nullptr;
+        HWND spare = nullptr;
+        INT_PTR dialogAnswer = -1;
+        LRESULT controlAnswer = -1;
+        bool previousSaw = false;
+        RunInDialog([&](TestDialog& d) {
+            dialogWindow = d.Window;
+            if (c.AtDialog)
+                d.Listener = new CountingListener(dialogTold, dialogListenerGone);
+            spare = GetDlgItem(d.Window, IDC_SPARE);
+            ProcedureSpy spy(spare);
+            SButton wrapper(spare);
+            if (c.AtControl)
+                wrapper.Listener = &controlListener;
+
+            dialogAnswer = SDialog::DialogProc(d.Window, WM_SIZE, 0, MAKELPARAM(10, 20));
+            SendMessageA(d.Window, WM_SIZE, 0, MAKELPARAM(10, 20));
+            controlAnswer = SendMessageA(spare, WM_SIZE, 0, MAKELPARAM(5, 6));
+            previousSaw = spy.Saw(WM_SIZE);
+        });
+        EXPECT_EQ(dialogAnswer, 0);
+        const std::vector<HWND> none;
+        EXPECT_EQ(dialogTold, c.AtDialog ? std::vector<HWND>(2, dialogWindow) : none);
+        EXPECT_EQ(controlTold, c.AtControl ? std::vector<HWND>(1, spare) : none);
+        EXPECT_EQ(previousSaw, !c.AtControl);
+        if (c.AtControl) {
+            EXPECT_EQ(controlAnswer, 0);
+        }
+        EXPECT_EQ(dialogListenerGone, c.AtDialog ? 1 : 0) << "the dialog owns its listener";
+        EXPECT_EQ(controlListenerGone, 0);
+    }
+}
+
+TEST(WrapperMessages, WmCommandGoesToTheParentWithItsAnswer)
+{
+    const WPARAM command = MAKEWPARAM(kPlainCommand, 7);
+    TestDialog dialog;
+    dialog.CommandAnswer = 4321;
+    LRESULT answer = 0;
+    bool previousSaw = true;
+    dialog.Script = [&](const TestDialog& d) {
+        HWND spare = GetDlgItem(d.Window, IDC_SPARE);
+        ProcedureSpy spy(spare);
+        SButton wrapper(spare);
+        answer = SendMessageA(spare, WM_COMMAND, command, 0x55);
+        previousSaw = spy.Saw(WM_COMMAND);
+    };
+    EXPECT_EQ(dialog.Show(), kScriptDone);
+    EXPECT_EQ(answer, 4321);
+    EXPECT_FALSE(previousSaw);
+    std::vector<TestDialog::Event> commands = dialog.EventsOf(WM_COMMAND);
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].WParam, command);
+    EXPECT_EQ(commands[0].Code, 7u);
+    EXPECT_EQ(commands[0].LParam, 0x55);
+}
+
+TEST(WrapperMessages, WmCommandAtAControlWithoutParentPassesOn)
+{
+    ScopedWindow edit("EDIT");
+    ProcedureSpy spy(edit.Get());
+    SEdit wrapper(edit.Get());
+    EXPECT_EQ(wrapper.Parent, nullptr);
+    SendMessageA(edit.Get(), WM_COMMAND, MAKEWPARAM(kPlainCommand, 0), 0);
+    EXPECT_TRUE(spy.Saw(WM_COMMAND));
+}
+
+struct StorageCase {
+    const char* Name;
+    std::string Stored;
+    std::string Next;
+    bool SameStorage;
+    std::vector<std::size_t> Allocations;
+};
+
+TEST(WrapperText, RefreshTextKeepsOrReplacesTheStoredCopy)
+{
+    const std::string fits(255, 'a');
+    const std::string over(256, 'b');
+    const StorageCase cases[] = {
+        { "unchanged", "abcdef", "abcdef", true, {} },
+        { "6 bytes, then 3: written in place", "abcdef", "xyz", true, {} },
+        { "5 bytes, then 3: written in place", "abcde", "xyz", true, {} },
+        { "4 bytes, then 3: 4 is not less than 4", "abcd", "xyz", false, { 4 } },
+        { "3 bytes, then 8", "abc", "abcdefgh", false, { 9 } },
+        { "emptied", "abc", "", true, {} },
+        { "255 bytes, read on the stack", "abc", fits, false, { 256 } },
+        { "256 bytes, read through a block", "abc", over, false, { 257, 257 } },
+        { "256 bytes unchanged", over, over, true, { 257 } },
+    };
+    RunInDialog([&](TestDialog& d) {
+        HWND note = GetDlgItem(d.Window, IDC_NOTE);
+        for (const StorageCase& c : cases) {
+            SCOPED_TRACE(c.Name);
+            SetWindowTextA(note, c.Stored.c_str());
+            std::unique_ptr<SEdit> edit;
+            {
+                AllocationLog attachLog;
+                edit = std::make_unique<SEdit>(note);
+                attachLog.Close();
+                ASSERT_EQ(attachLog.AllocatedSizes(), std::vector<std::size_t> { c.Stored.size() + 1 });
+            }
+            ASSERT_EQ(edit->Text, c.Stored);
+            char* before = edit->Text;
+            SetWindowTextA(note, c.Next.c_str());
+
+            AllocationLog log;
+            edit->RefreshText();
+            log.Close();
+            EXPECT_EQ(edit->Text, c.Next);
+            EXPECT_EQ(edit->Text == before, c.SameStorage);
+            EXPECT_EQ(log.AllocatedSizes(), c.Allocations);
+            // Every block but the new copy is gone again, and the old copy with it.
+            std::vector<const void*> gone;
+            for (const AllocationLog::Block& block : log.Allocated()) {
+                if (block.Address != edit->Text)
+                    gone.push_back(block.Address);
+            }
+            if (!c.SameStorage)
+                gone.push_back(before);
+            std::vector<const void*> released = log.Released();
+            std::sort(gone.begin(), gone.end());
+            std::sort(released.begin(), released.end());
+            EXPECT_EQ(released, gone);
+        }
+    });
+}
+
+// An edit field whose WM_GETTEXTLENGTH answers less than the text it then hands out.
+class ShortLengthEdit : public SEdit {
+public:
+    ShortLengthEdit(HWND window, LRESULT reportedLength)
+        : SEdit(window)
+        , ReportedLength(reportedLength)
+    {
+    }
+
+    LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_GETTEXTLENGTH)
+            return ReportedLength;
+        return SEdit::WindowProc(window, message, wParam, lParam);
+    }
+
+private:
+    LRESULT ReportedLength;
+};
+
+TEST(WrapperText, RefreshTextReadsNoMoreThanTheReportedLength)
+{
+    struct ShortCase {
+        const char* Stored;
+        bool SameStorage;
+        std::vector<std::size_t> Allocations;
+    };
+    const ShortCase cases[] = { { "abcdef", true, {} }, { "ab", false, { 4 } } };
+    RunInDialog([&](TestDialog& d) {
+        HWND note = GetDlgItem(d.Window, IDC_NOTE);
+        for (const ShortCase& c : cases) {
+            SCOPED_TRACE(c.Stored);
+            SetWindowTextA(note, c.Stored);
+            ShortLengthEdit edit(note, 3);
+            char* before = edit.Text;
+            SetWindowTextA(note, "abcdefghijkl");
+            AllocationLog log;
+            edit.RefreshText();
+            log.Close();
+            // Sized by the reported length, so cut to it rather than overrun.
+            EXPECT_STREQ(edit.Text, "abc");
+            EXPECT_EQ(edit.Text == before, c.SameStorage);
+            EXPECT_EQ(log.AllocatedSizes(), c.Allocations);
+        }
+    });
+}
+
+struct GetTextCase {
+    const char* Name;
+    const char* Stored; // null: no stored text
+    std::int32_t Capacity;
+    std::string_view Written;
+};
+
+// In code page 932: "\x82\xA0\x82\xA2\x82\xA4" is three hiragana; the trail
+// byte of "\x83\x81" lies in the lead-byte range.
+const GetTextCase kGetTextCases[] = {
+    { "fits with its terminator", "abcde", 6, "abcde\0"sv },
+    { "one byte short", "abcde", 5, "abcd\0"sv },
+    { "room for the terminator only", "abcde", 1, "\0"sv },
+    { "capacity 0", "abcde", 0, ""sv },
+    { "negative capacity", "abcde", -1, ""sv },
+    { "no text, capacity 1", nullptr, 1, "\0"sv },
+    { "no text, capacity 0", nullptr, 0, ""sv },
+    { "double-byte text that fits", "\x82\xA0\x82\xA2\x82\xA4", 7, "\x82\xA0\x82\xA2\x82\xA4\0"sv },
+    { "cut after a whole character", "\x82\xA0\x82\xA2\x82\xA4", 5, "\x82\xA0\x82\xA2\0"sv },
+    { "lead byte at capacity - 2", "\x82\xA0\x82\xA2\x82\xA4", 6, "\x82\xA0\x82\xA2\0\0"sv },
+    { "lead byte at 0, capacity 2", "\x82\xA0\x82\xA2", 2, "\0\0"sv },
+    { "single byte, then a lead byte at capacity - 2", "a\x82\xA0", 3, "a\0\0"sv },
+    { "trail byte in the lead range at capacity - 2", "\x83\x81\x83\x82", 3, "\x83\x81\0"sv },
+    { "lead byte after such a trail byte", "\x83\x81\x83\x82", 4, "\x83\x81\0\0"sv },
+};
+
+TEST(WrapperText, GetTextCopiesTheStoredTextCutToTheCapacity)
+{
+    constexpr std::size_t kBufferBytes = 16;
+    RunInDialog([](TestDialog& d) {
+        HWND note = GetDlgItem(d.Window, IDC_NOTE);
+        for (const GetTextCase& c : kGetTextCases) {
+            SCOPED_TRACE(c.Name);
+            SetWindowTextA(note, c.Stored ? c.Stored : "");
+            SEdit edit(note);
+            if (c.Stored) {
+                // Through the real control and back, in code page 932.
+                ASSERT_STREQ(edit.Text, c.Stored);
+            } else {
+                delete[] edit.Text;
+                edit.Text = nullptr;
+            }
+            char buffer[kBufferBytes];
+            std::memset(buffer, '#', sizeof buffer);
+            edit.GetText(buffer, c.Capacity);
+            std::string expected(c.Written);
+            expected.resize(kBufferBytes, '#');
+            EXPECT_EQ(std::string(buffer, sizeof buffer), expected);
+        }
+    });
+}
+
+} // namespace
