@@ -8,6 +8,7 @@
 
 namespace __gnu_cxx {
 
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): the runtime's own name, replaced on purpose.
 void __verbose_terminate_handler()
 {
     std::abort();

@@ -185,13 +185,13 @@ ORVANE_SSE2 Markers ScanSse2(const char* text)
     } while (reinterpret_cast<std::uintptr_t>(at) % kBlock);
 
     unsigned lanes = 0;
-    bool searching = !found.Sender || !found.Receipt;
-    while (searching) {
+    while (!found.Sender || !found.Receipt) {
         // Most text holds no colon: only a colon can begin a run of blocks in
         // which the markers' ends are looked for.
         at = NextColonOrTerminator(at);
-        for (bool colons = true; colons && searching;) {
-            for (int run = 0; run < kRunBlocks && searching; ++run, at += kBlock) {
+        for (;;) {
+            const char* const runEnd = at + kRunBlocks * kBlock;
+            for (; at != runEnd; at += kBlock) {
                 if (!(lanes = EndsOrTerminator(at)))
                     continue;
                 if (const unsigned terminator = TerminatorIn(LoadBlock(at))) {
@@ -200,11 +200,17 @@ ORVANE_SSE2 Markers ScanSse2(const char* text)
                     return found;
                 }
                 ExamineEnds(text, at, lanes, found);
-                searching = !found.Sender || !found.Receipt;
+                if (found.Sender && found.Receipt)
+                    break;
+            }
+            if (at != runEnd) {
+                at += kBlock;
+                break;
             }
             // A colon in the last two blocks may belong to a marker that ends
             // after them: the run goes on.
-            colons = searching && (ColonsIn(at - 2 * kBlock) | ColonsIn(at - kBlock));
+            if (!(ColonsIn(at - 2 * kBlock) | ColonsIn(at - kBlock)))
+                break;
         }
     }
     at = NextTerminator(at, lanes);

@@ -61,7 +61,7 @@ const std::vector<ScanPath>& ScanPaths()
 
 // Past the terminator: bytes that would complete either marker if a scan
 // looked beyond the text.
-const std::string kTempting = std::string(receipt::kSenderMarker) + receipt::kReceiptMarker + "or>";
+constexpr char kTempting[] = "Sender: <>Subject: Read Receipt foror>";
 
 // Offset of a found marker, or npos, as std::string::find reports it.
 size_t OffsetOf(const char* found, const char* text)
@@ -75,14 +75,14 @@ size_t OffsetOf(const char* found, const char* text)
 void ExpectScansFind(const std::string& text)
 {
     constexpr size_t kAlignment = 64;
-    std::vector<char> storage(text.size() + 3 * kAlignment + kTempting.size());
+    std::vector<char> storage(text.size() + 3 * kAlignment + sizeof kTempting);
     const auto base = reinterpret_cast<std::uintptr_t>(storage.data());
     char* aligned = storage.data() + (kAlignment - base % kAlignment) % kAlignment;
     for (size_t offset = 0; offset < kAlignment; ++offset) {
         char* start = aligned + offset;
         std::memcpy(start, text.data(), text.size());
         start[text.size()] = '\0';
-        std::memcpy(start + text.size() + 1, kTempting.data(), kTempting.size());
+        std::memcpy(start + text.size() + 1, kTempting, sizeof kTempting);
         for (const ScanPath& path : ScanPaths()) {
             SCOPED_TRACE(testing::Message() << path.Name << " at offset " << offset);
             const receipt::Markers found = path.Scan(start);
@@ -155,6 +155,7 @@ TEST(ReceiptScan, AgreesOnRandomTexts)
         receipt::kSenderMarker, receipt::kReceiptMarker, "Sender: <", "Subject: Read Receipt fo",
         ":", ">", "or", " ", "r", "\r\n", "Sender", "Subject: ", "\x82\xa0", "AbC+/9",
     };
+    // NOLINTNEXTLINE(cert-msc32-c,cert-msc51-cpp): the same texts on every run, so that a failure repeats.
     std::mt19937 random(20261218);
     for (int i = 0; i < 300; ++i) {
         std::string text;
