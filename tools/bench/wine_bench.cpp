@@ -235,8 +235,8 @@ int main(int argc, char** argv)
 
     const long pluginSize = FileSize(plugin);
     char verdict[64];
-    bench.Verdict(pluginSize > 0 && pluginSize <= 192 * 1024, "<=192", verdict, sizeof verdict);
-    std::printf("\n%-42s %7.1f KiB (minimal.dll %.1f KiB)   %s KiB\n", "Orvane.dll size", pluginSize / 1024.0,
+    bench.Verdict(pluginSize > 0 && pluginSize <= 192 * 1024, "<=192 KiB", verdict, sizeof verdict);
+    std::printf("\n%-42s %7.1f KiB (minimal.dll %.1f KiB)   %s\n", "Orvane.dll size", pluginSize / 1024.0,
         FileSize(minimal) / 1024.0, verdict);
 
     // Interleaved, so that both see the same state of the machine.
