@@ -73,6 +73,7 @@ void NTAPI ThreadNotification(PVOID, DWORD reason, PVOID)
 extern "C" {
 
 // Listed in the module's TLS directory, beside the C runtime's own callbacks.
+// NOLINTNEXTLINE(misc-misplaced-const): the table entry itself is what stays constant
 __attribute__((used, section(".CRT$XLF"))) extern const PIMAGE_TLS_CALLBACK orvane_thread_notification
     = ThreadNotification;
 
@@ -134,6 +135,7 @@ int pthread_setspecific(unsigned key, const void* value)
 // otherwise keeps for the life of the process: on the shared heap, it would
 // outlive every unload.
 namespace __gnu_cxx {
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): the runtime's own name
 void __freeres() noexcept;
 }
 

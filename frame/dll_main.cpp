@@ -4,6 +4,7 @@
 #include "frame/plugin_logic.h"
 #include "frame/plugin_module.h"
 
+// cppcheck-suppress constParameter ; the platform fixes the entry point's signature
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
 {
     if (reason == DLL_PROCESS_ATTACH) {

@@ -45,7 +45,7 @@ struct HostCall {
 // a mail's identifier, key codes, drag-and-drop flags, and zeros.
 std::vector<HostCall> HostCalls()
 {
-    static const HMENU menu = CreatePopupMenu();
+    static HMENU menu = CreatePopupMenu();
     static char mailId[] = "C:\\Mail\\user\\1a2b3c4d.mb\\Inbox\\00000001.msg";
     static char folder[] = "1a2b3c4d.mb\\Inbox\\";
     const HostArg window = reinterpret_cast<HostArg>(host::MainWindow());
