@@ -130,7 +130,10 @@ ORVANE_SSE2 inline unsigned EndsOrTerminator(const char* block)
 // with the block that holds the terminator.
 ORVANE_SSE2 const char* NextColonOrTerminator(const char* block)
 {
-    const __m128i colon = _mm_set1_epi8(':');
+    __m128i colon = _mm_set1_epi8(':');
+    // Kept in a register: folded into each compare as a memory operand, it
+    // would cost every block a third load.
+    __asm__("" : "+x"(colon));
     for (;; block += 4 * kBlock) {
         if (Lanes(ValueOrNul(LoadBlock(block), colon)))
             return block;
