@@ -3,14 +3,10 @@
 #include "frame/host_api_table.h"
 #include "logic/module_paths.h"
 #include "logic/receipt_text.h"
+#include "support/ansi_code_page.h"
 #include "support/dbcs_text.h"
 
 namespace {
-
-bool IsAnsiLeadByte(unsigned char byte)
-{
-    return IsDBCSLeadByte(byte) != FALSE;
-}
 
 // The module's own file, or empty when its path does not fit: then
 // GetModuleFileNameA fills the whole buffer with a cut path (unterminated on

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "support/ansi_code_page.h"
 #include "support/dbcs_text.h"
 #include "support/resize_listener.h"
 
@@ -12,11 +13,6 @@ namespace {
 
 // Texts shorter than this are read without touching the heap.
 constexpr int kStackTextCapacity = 256;
-
-bool IsAnsiLeadByte(unsigned char byte)
-{
-    return IsDBCSLeadByte(byte) != FALSE;
-}
 
 // A heap copy in a block of `length` + 1 bytes; the text is at most `length` bytes.
 char* CopyOf(const char* text, int length)
