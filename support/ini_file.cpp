@@ -5,15 +5,9 @@
 #include <string.h>
 #include <utility>
 
-namespace {
+#include "support/text_copy.h"
 
-std::unique_ptr<char[]> Copy(const char* text)
-{
-    std::size_t size = std::strlen(text) + 1;
-    std::unique_ptr<char[]> copy(new char[size]);
-    std::memcpy(copy.get(), text, size);
-    return copy;
-}
+namespace {
 
 // The first entry whose name is `name`, byte for byte. Exact bytes need no
 // lead-byte walk: a case-blind byte compare would fold CP932 trail bytes that
@@ -81,8 +75,8 @@ const char* SIniFile::Keep(const char* section, const char* key, const char* tex
     auto sectionEntry = Find(Sections, section);
     if (sectionEntry == Sections.end()) {
         KeyMap keys;
-        const char* kept = keys.emplace(Copy(key), Copy(text)).first->second.get();
-        Sections.emplace(Copy(section), std::move(keys));
+        const char* kept = keys.emplace(CopyText(key), CopyText(text)).first->second.get();
+        Sections.emplace(CopyText(section), std::move(keys));
         return kept;
     }
     KeyMap& keys = sectionEntry->second;
@@ -91,7 +85,7 @@ const char* SIniFile::Keep(const char* section, const char* key, const char* tex
         return keyEntry->second.get();
     // The new entry goes in before the old one leaves: should an allocation
     // throw, the old entry and the pointer handed out for it survive.
-    const char* kept = keys.emplace(Copy(key), Copy(text)).first->second.get();
+    const char* kept = keys.emplace(CopyText(key), CopyText(text)).first->second.get();
     if (keyEntry != keys.end())
         keys.erase(keyEntry);
     return kept;

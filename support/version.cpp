@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "support/text_copy.h"
+
 namespace {
 
 // Room for a query path and for a value with its terminator.
@@ -95,8 +97,5 @@ std::unique_ptr<char[]> SVersion::FetchString(const char* key) const
 {
     char value[kQueryBufferSize];
     QueryString(key, value, kQueryBufferSize);
-    std::size_t size = std::strlen(value) + 1;
-    std::unique_ptr<char[]> text(new char[size]);
-    std::memcpy(text.get(), value, size);
-    return text;
+    return CopyText(value);
 }
