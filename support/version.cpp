@@ -1,6 +1,9 @@
 #include "support/version.h"
 
+#include <algorithm>
 #include <cstring>
+#include <cstdint>
+#include <string.h>
 
 #include "support/text_copy.h"
 
@@ -38,18 +41,28 @@ std::unique_ptr<char[]> SVersion::* const SVersion::kMembers[kValueCount] = {
 };
 
 SVersion::SVersion(const char* path)
+    : SVersion(path, &VerQueryValueA)
+{
+}
+
+SVersion::SVersion(const char* path, QueryValueProc queryValue)
     : Translation { 0x0409, 0x04B0 }
+    , BlockSize(0)
+    , QueryValue(queryValue)
 {
     DWORD handle = 0;
     DWORD size = GetFileVersionInfoSizeA(path, &handle);
     if (size) {
         Block.reset(new BYTE[size]);
-        if (!GetFileVersionInfoA(path, 0, size, Block.get()))
+        if (GetFileVersionInfoA(path, 0, size, Block.get()))
+            BlockSize = size;
+        else
             Block.reset();
     }
+    // A binary value: its length is in bytes.
     void* translation = nullptr;
     UINT length = 0;
-    if (Block && VerQueryValueA(Block.get(), "\\VarFileInfo\\Translation", &translation, &length)
+    if (Block && QueryValue(Block.get(), "\\VarFileInfo\\Translation", &translation, &length)
         && length >= sizeof Translation)
         std::memcpy(&Translation, translation, sizeof Translation);
 
@@ -70,7 +83,8 @@ bool SVersion::QueryString(const char* key, char* destination, int size) const
     if (size <= 0)
         return false;
     destination[0] = '\0';
-    if (!Block)
+    // A longer key would reach wsprintfA's limit and be cut into another name.
+    if (!Block || strnlen(key, kMaxKeyLength + 1) > kMaxKeyLength)
         return false;
 
     // Names along the path match without regard to case: a table filed as
@@ -79,15 +93,23 @@ bool SVersion::QueryString(const char* key, char* destination, int size) const
     wsprintfA(path, "\\StringFileInfo\\%04X%04X\\%s", Translation.Language, Translation.CodePage, key);
     void* found = nullptr;
     UINT length = 0;
-    if (!VerQueryValueA(Block.get(), path, &found, &length))
+    if (!QueryValue(Block.get(), path, &found, &length))
         return false;
 
-    // The reported length, the value's terminator and the destination all bound the copy.
+    // The reported length bounds nothing: Windows gives it in characters, some
+    // files give the resource's own count, which resource compilers fill
+    // differently, and it may be 0. The text lies in the block (the ANSI form
+    // of a Unicode resource in the room GetFileVersionInfoSizeA added), so the
+    // block's end, the terminator and the destination bound the copy. An
+    // address outside the block, bound by nothing, counts as not found; one
+    // before it wraps around to an offset beyond it.
+    const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(found) - reinterpret_cast<std::uintptr_t>(Block.get());
+    if (offset > BlockSize)
+        return false;
     const char* value = static_cast<const char*>(found);
-    std::size_t limit = static_cast<std::size_t>(size) - 1;
-    std::size_t copied = 0;
-    while (copied < limit && copied < length && value[copied])
-        ++copied;
+    std::size_t limit = std::min(static_cast<std::size_t>(size) - 1, static_cast<std::size_t>(BlockSize - offset));
+    const void* terminator = std::memchr(value, '\0', limit);
+    std::size_t copied = terminator ? static_cast<std::size_t>(static_cast<const char*>(terminator) - value) : limit;
     std::memcpy(destination, value, copied);
     destination[copied] = '\0';
     return true;

@@ -8,9 +8,14 @@
 
 class SVersion {
 public:
+    using QueryValueProc = BOOL(WINAPI*)(LPCVOID block, LPCSTR subBlock, LPVOID* value, PUINT length);
+
     // Reads the file's version resource now. Never fails: whatever cannot be
     // read (no file, no resource, no such value) is an empty string.
     explicit SVersion(const char* path);
+    // The same over another query function, so that a test can make it answer
+    // as Windows may.
+    SVersion(const char* path, QueryValueProc queryValue);
     virtual ~SVersion();
 
     SVersion(const SVersion&) = delete;
@@ -18,13 +23,19 @@ public:
 
     // Copies the value of `key` from the chosen string table into `destination`
     // of `size` bytes, cut by bytes to size - 1 and always terminated. False,
-    // with an empty destination, when the value is not there; false, with
-    // nothing written, when `size` is not positive.
+    // with an empty destination, when the value is not there or the key is
+    // longer than kMaxKeyLength; false, with nothing written, when `size` is
+    // not positive.
     bool QueryString(const char* key, char* destination, int size) const;
 
     // The value of `key`, at most 2047 bytes, in a heap block of exactly its
     // length plus one; empty when it is not there.
     std::unique_ptr<char[]> FetchString(const char* key) const;
+
+    // The longest key whose query path wsprintfA builds whole: it writes at
+    // most 1024 bytes, terminator included, and "\StringFileInfo\xxxxxxxx\"
+    // takes 25 of them.
+    static constexpr int kMaxKeyLength = 998;
 
     // The ten values in member order, each with the key it is read under.
     static constexpr int kValueCount = 10;
@@ -58,6 +69,8 @@ private:
     // The whole version-information block as the platform returned it; null
     // when it could not be read.
     std::unique_ptr<BYTE[]> Block;
+    DWORD BlockSize; // the bytes GetFileVersionInfoA was given to fill
+    QueryValueProc QueryValue;
 
     std::unique_ptr<char[]> CompanyNameText;
     std::unique_ptr<char[]> FileDescriptionText;

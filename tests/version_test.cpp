@@ -1,17 +1,44 @@
 // SVersion against real modules: test DLLs with crafted version resources,
-// modules without one, and Orvane.dll itself.
+// modules without one, and Orvane.dll itself; through the platform's query and
+// through queries that report lengths as Windows may.
 #include "support/version.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "tests/ansi_text.h"
 #include "tests/plugin_paths.h"
+#include "tests/version_queries.h"
+
+// Every array block is followed by bytes that are no terminator, so that a
+// read past the end of the reader's version block shows in the text it gives.
+constexpr std::size_t kTrailerSize = 64;
+
+void* operator new[](std::size_t size)
+{
+    void* block = std::malloc(size + kTrailerSize);
+    if (!block)
+        throw std::bad_alloc();
+    std::memset(static_cast<char*>(block) + size, 'y', kTrailerSize);
+    return block;
+}
+
+void operator delete[](void* block) noexcept
+{
+    std::free(block);
+}
+
+void operator delete[](void* block, std::size_t) noexcept
+{
+    std::free(block);
+}
 
 namespace {
 
@@ -52,17 +79,19 @@ std::vector<VersionCase> VersionCases()
     };
 }
 
-TEST(SVersion, ReadsTheTenValuesOfTheChosenTable)
+TEST(SVersion, ReadsTheTenValuesOfTheChosenTableWhateverLengthTheQueryReports)
 {
-    for (const VersionCase& c : VersionCases()) {
-        SCOPED_TRACE(c.Name);
-        SVersion version(c.Module.c_str());
-        for (const SVersion::Value& value : SVersion::kValues) {
-            SCOPED_TRACE(value.Key);
-            const char* text = (version.*value.Text)();
-            ASSERT_NE(text, nullptr);
-            auto expected = c.Expected.find(value.Key);
-            EXPECT_EQ(std::string(text), expected == c.Expected.end() ? "" : expected->second);
+    for (const version_queries::Answer& answer : version_queries::kAnswers) {
+        for (const VersionCase& c : VersionCases()) {
+            SCOPED_TRACE(std::string(answer.Name) + ", " + c.Name);
+            SVersion version(c.Module.c_str(), answer.Query);
+            for (const SVersion::Value& value : SVersion::kValues) {
+                SCOPED_TRACE(value.Key);
+                const char* text = (version.*value.Text)();
+                ASSERT_NE(text, nullptr);
+                auto expected = c.Expected.find(value.Key);
+                EXPECT_EQ(std::string(text), expected == c.Expected.end() ? "" : expected->second);
+            }
         }
     }
 }
@@ -90,16 +119,97 @@ TEST(SVersion, QueryStringCutsByBytesAndAlwaysTerminates)
         { "exactly fits", "Short", 6, true, "abcde" },
         { "one byte short", "Short", 5, true, "abcd" },
         { "cut inside a double-byte character", "Comments", 4, true, "\x83\x5C\x94" },
+        { "one byte: the terminator alone", "Short", 1, true, "" },
+        { "size 0: nothing written", "Short", 0, false, "" },
+        { "negative size: nothing written", "Short", -1, false, "" },
     };
     SVersion version((ProgramFolder() + "version-japanese.dll").c_str());
     constexpr char kCanary = '\xA5';
     for (const QueryCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        std::vector<char> buffer(c.Size + 16, kCanary);
+        std::vector<char> buffer(16 + (c.Size > 0 ? c.Size : 0), kCanary);
         EXPECT_EQ(version.QueryString(c.Key, buffer.data(), c.Size), c.Found);
-        EXPECT_EQ(std::string(buffer.data()), c.Expected);
-        for (std::size_t i = c.Expected.size() + 1; i < buffer.size(); ++i)
-            ASSERT_EQ(buffer[i], kCanary) << "byte " << i << " past the terminator was written";
+        // The text and its terminator, or nothing at all without room.
+        const std::string written = c.Size > 0 ? c.Expected + '\0' : "";
+        EXPECT_EQ(std::string(buffer.data(), written.size()), written);
+        for (std::size_t i = written.size(); i < buffer.size(); ++i)
+            ASSERT_EQ(buffer[i], kCanary) << "byte " << i << " past the text was written";
+    }
+}
+
+std::string g_queried;
+
+BOOL WINAPI RecordingQuery(LPCVOID block, LPCSTR subBlock, LPVOID* value, PUINT length)
+{
+    g_queried = subBlock;
+    return VerQueryValueA(block, subBlock, value, length);
+}
+
+TEST(SVersion, KeysBeyondWhatTheQueryPathHoldsAreNeverQueriedCut)
+{
+    SVersion version((ProgramFolder() + "version-japanese.dll").c_str(), &RecordingQuery);
+    char buffer[16] = "unchanged";
+
+    // wsprintfA's 1024 bytes hold the path for the longest key whole.
+    const std::string longest(SVersion::kMaxKeyLength, 'k');
+    EXPECT_FALSE(version.QueryString(longest.c_str(), buffer, sizeof buffer));
+    EXPECT_EQ(g_queried, "\\StringFileInfo\\041104B0\\" + longest);
+
+    g_queried.clear();
+    const std::string tooLong = longest + "k";
+    EXPECT_FALSE(version.QueryString(tooLong.c_str(), buffer, sizeof buffer));
+    EXPECT_EQ(g_queried, "");
+    EXPECT_STREQ(buffer, "");
+}
+
+// The size the platform gives the block of the module below, and where the
+// query below puts every string value.
+DWORD g_blockSize;
+const void* g_placement;
+char g_outside[] = "not in the block";
+
+// A query that places every string value at g_placement, or, when that is
+// null, in the block's last four bytes, with no terminator after them, and
+// reports a length far beyond.
+BOOL WINAPI QueryPlacingValues(LPCVOID block, LPCSTR subBlock, LPVOID* value, PUINT length)
+{
+    if (!version_queries::IsStringValue(subBlock))
+        return VerQueryValueA(block, subBlock, value, length);
+    if (g_placement) {
+        *value = const_cast<void*>(g_placement);
+    } else {
+        char* tail = static_cast<char*>(const_cast<void*>(block)) + g_blockSize - 4;
+        std::memset(tail, 'x', 4);
+        *value = tail;
+    }
+    *length = 4096;
+    return TRUE;
+}
+
+TEST(SVersion, AValueIsNeverReadPastItsBlock)
+{
+    const std::string module = PluginPath();
+    DWORD handle = 0;
+    g_blockSize = GetFileVersionInfoSizeA(module.c_str(), &handle);
+    ASSERT_GT(g_blockSize, 4u);
+    const struct {
+        const char* Name;
+        const void* Placement;
+        bool Found;
+        const char* Expected;
+    } cases[] = {
+        { "unterminated at the block's end", nullptr, true, "xxxx" },
+        { "outside the block", g_outside, false, "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        g_placement = c.Placement;
+        SVersion version(module.c_str(), &QueryPlacingValues);
+        for (const SVersion::Value& value : SVersion::kValues)
+            EXPECT_STREQ((version.*value.Text)(), c.Expected) << value.Key;
+        std::vector<char> buffer(4096);
+        EXPECT_EQ(version.QueryString("Comments", buffer.data(), 4096), c.Found);
+        EXPECT_STREQ(buffer.data(), c.Expected);
     }
 }
 
