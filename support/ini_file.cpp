@@ -50,8 +50,10 @@ const char* SIniFile::ReadString(const char* section, const char* key, const cha
     for (DWORD size = 256;; size *= 2) {
         std::unique_ptr<char[]> buffer(new char[size]);
         buffer[0] = '\0';
-        // A count of size - 1 means the value may have been cut.
-        if (ReadProfile(section, key, defaultValue, buffer.get(), size, FilePath) != size - 1)
+        // A cut value comes back as size - 1 bytes, or as size - 2 on Windows,
+        // whose ANSI functions convert from Unicode and drop a double-byte
+        // character that no longer fits whole.
+        if (ReadProfile(section, key, defaultValue, buffer.get(), size, FilePath) < size - 2)
             return Keep(section, key, buffer.get());
     }
 }

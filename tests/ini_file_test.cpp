@@ -1,13 +1,21 @@
 // SIniFile against real INI files in a scratch folder, through the platform's
-// profile functions, counted where the number of calls matters.
+// profile functions, counted where the number of calls matters, and cut as
+// Windows may cut a long value.
 #include "support/ini_file.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "support/ansi_code_page.h"
+#include "support/dbcs_text.h"
+#include "tests/allocation_log.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 
@@ -20,52 +28,22 @@ DWORD WINAPI CountedRead(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR 
     return GetPrivateProfileStringA(section, key, defaultValue, buffer, size, path);
 }
 
+// A cut as Windows may make it: its ANSI profile functions convert from
+// Unicode, and a double-byte character that no longer fits is dropped whole,
+// leaving size - 2 bytes.
+DWORD WINAPI CountedReadCutWhole(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size, LPCSTR path)
+{
+    ++g_reads;
+    std::vector<char> whole(4096);
+    GetPrivateProfileStringA(section, key, defaultValue, whole.data(), static_cast<DWORD>(whole.size()), path);
+    return static_cast<DWORD>(dbcs::CopyCut(buffer, size, whole.data(), IsAnsiLeadByte));
+}
+
 BOOL WINAPI CountedWrite(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR path)
 {
     ++g_writes;
     return WritePrivateProfileStringA(section, key, value, path);
 }
-
-// A fresh folder in the temporary folder, removed with what it holds on every
-// way out of the test.
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        char temp[MAX_PATH];
-        char name[MAX_PATH];
-        GetTempPathA(MAX_PATH, temp);
-        // The unique name comes as a file; the folder takes its place.
-        GetTempFileNameA(temp, "ini", 0, name);
-        DeleteFileA(name);
-        CreateDirectoryA(name, nullptr);
-        Path = std::string(name) + "\\";
-    }
-
-    ~ScratchFolder()
-    {
-        WIN32_FIND_DATAA found;
-        HANDLE search = FindFirstFileA((Path + "*").c_str(), &found);
-        if (search != INVALID_HANDLE_VALUE) {
-            do {
-                std::string entry = Path + found.cFileName;
-                if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-                    SetFileAttributesA(entry.c_str(), FILE_ATTRIBUTE_NORMAL);
-                    DeleteFileA(entry.c_str());
-                } else if (found.cFileName[0] != '.') {
-                    RemoveDirectoryA(entry.c_str());
-                }
-            } while (FindNextFileA(search, &found));
-            FindClose(search);
-        }
-        RemoveDirectoryA(Path.c_str());
-    }
-
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    std::string Path; // with its trailing backslash
-};
 
 void WriteFileBytes(const std::string& path, const std::string& bytes)
 {
@@ -106,31 +84,48 @@ protected:
     ScratchFolder Folder;
 };
 
-TEST_F(IniFileTest, ReadDoublesTheBufferWhileTheValueFillsIt)
+TEST_F(IniFileTest, ReadDoublesTheBufferWhileTheValueMayHaveBeenCut)
 {
+    // A count of size - 2 or more may be a cut value: 254 bytes of 256 take a
+    // second call, whichever way the platform cuts.
     const struct {
         std::string value;
         int calls;
     } cases[] = {
-        { std::string(254, 'a'), 1 },
+        { std::string(253, 'a'), 1 },
+        { std::string(254, 'a'), 2 },
         { std::string(255, 'b'), 2 },
         { std::string(300, 'c'), 2 },
+        { std::string(509, 'd'), 2 },
+        { std::string(510, 'd'), 3 },
         { std::string(511, 'd'), 3 },
         { std::string(600, 'e'), 3 },
-        { Repeat("\x95\x5C", 127), 1 }, // 254 bytes of 表
+        { "x" + Repeat("\x95\x5C", 126), 1 }, // 253 bytes of 表
+        { Repeat("\x95\x5C", 127), 2 }, // 254 bytes
         { "x" + Repeat("\x95\x5C", 127), 2 }, // 255 bytes
-        { Repeat("\x95\x5C", 128), 2 }, // 256 bytes: the last character does not fit
-        { Repeat("\x95\x5C", 300), 3 }, // 600 bytes
+        { Repeat("\x95\x5C", 128), 2 }, // 256 bytes: cut inside the last character, or before it
+        { "x" + Repeat("\x95\x5C", 128), 2 }, // 257 bytes
+        { Repeat("\x95\x5C", 300), 3 }, // 600 bytes: 254 of 256, then 510 of 512
+    };
+    const struct {
+        const char* name;
+        SIniFile::ReadProfileProc read;
+    } reads[] = {
+        { "cut by the platform", &CountedRead },
+        { "cut before a double-byte character", &CountedReadCutWhole },
     };
     const std::string path = PathOf("long.ini");
     for (std::size_t i = 0; i < std::size(cases); ++i) {
-        SCOPED_TRACE("case " + std::to_string(i) + ", " + std::to_string(cases[i].value.size()) + " bytes");
         const std::string key = "key" + std::to_string(i);
         ASSERT_TRUE(WritePrivateProfileStringA("long", key.c_str(), cases[i].value.c_str(), path.c_str()));
-        SIniFile ini(path.c_str(), &CountedRead, &CountedWrite);
-        g_reads = 0;
-        EXPECT_EQ(ini.ReadString("long", key.c_str(), "missing"), cases[i].value);
-        EXPECT_EQ(g_reads, cases[i].calls);
+        for (const auto& read : reads) {
+            SCOPED_TRACE("case " + std::to_string(i) + ", " + std::to_string(cases[i].value.size()) + " bytes, "
+                + read.name);
+            SIniFile ini(path.c_str(), read.read, &CountedWrite);
+            g_reads = 0;
+            EXPECT_EQ(ini.ReadString("long", key.c_str(), "missing"), cases[i].value);
+            EXPECT_EQ(g_reads, cases[i].calls);
+        }
     }
 }
 
@@ -210,6 +205,41 @@ TEST_F(IniFileTest, WritingTheCachedValueKeepsItsPointer)
     EXPECT_STREQ(ini.WriteString("s", "k", "cache only", false), "cache only");
     EXPECT_EQ(g_writes, 1);
     EXPECT_STREQ(ini.ReadString("s", "k", ""), "same");
+}
+
+// The array blocks noted by the log that are not released.
+std::size_t LiveBlocks(const AllocationLog& log)
+{
+    std::map<const void*, int> held;
+    for (const AllocationLog::Block& block : log.Allocated())
+        ++held[block.Address];
+    for (const void* address : log.Released())
+        --held[address];
+    std::size_t live = 0;
+    for (const auto& entry : held)
+        live += entry.second > 0 ? 1 : 0;
+    return live;
+}
+
+TEST_F(IniFileTest, AReplacedEntryIsFreedAtOnce)
+{
+    const std::string path = PathOf("replaced.ini");
+    ASSERT_TRUE(WritePrivateProfileStringA("s", "k", "on file", path.c_str()));
+    std::size_t liveInUse = 0;
+    AllocationLog log;
+    {
+        SIniFile ini(path.c_str());
+        // Each write and each read replaces the entry the other left.
+        for (int i = 0; i < 6; ++i) {
+            ini.WriteString("s", "k", "in the cache", false);
+            ini.ReadString("s", "k", "");
+        }
+        liveInUse = LiveBlocks(log);
+    }
+    log.Close();
+    // The section's name, the key's name and one value.
+    EXPECT_EQ(liveInUse, 3u);
+    EXPECT_EQ(LiveBlocks(log), 0u);
 }
 
 TEST_F(IniFileTest, FailedFileWriteReturnsNullAndLeavesTheCache)
