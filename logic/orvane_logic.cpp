@@ -21,6 +21,11 @@ void GetModulePath(HINSTANCE instance, char (&path)[paths::kPathCapacity])
 } // namespace
 
 OrvaneLogic::OrvaneLogic(HINSTANCE instance)
+    : OrvaneLogic(instance, &VerQueryValueA)
+{
+}
+
+OrvaneLogic::OrvaneLogic(HINSTANCE instance, SVersion::QueryValueProc queryVersionValue)
     : SPluginLogic(instance)
     , MainWindow(nullptr)
 {
@@ -30,7 +35,7 @@ OrvaneLogic::OrvaneLogic(HINSTANCE instance)
     char settingsPath[paths::kPathCapacity];
     paths::SettingsPathFor(modulePath, IsAnsiLeadByte, settingsPath);
 
-    Version = std::make_unique<SVersion>(modulePath);
+    Version = std::make_unique<SVersion>(modulePath, queryVersionValue);
     Settings = std::make_unique<SIniFile>(settingsPath);
 }
 

@@ -12,6 +12,9 @@
 class OrvaneLogic : public SPluginLogic {
 public:
     explicit OrvaneLogic(HINSTANCE instance);
+    // The same with the version reader over another query function, so that a
+    // test can make it answer as Windows may.
+    OrvaneLogic(HINSTANCE instance, SVersion::QueryValueProc queryVersionValue);
 
     int OnPlugInInfo(PlugInInfoRecord* info) override;
     int OnStart() override;
@@ -19,6 +22,8 @@ public:
 
     // The host's main window as last reported to OnStart; null before.
     HWND HostMainWindow() const { return MainWindow; }
+    // The store on the settings file beside the module, for a handler that needs a setting.
+    SIniFile& SettingsStore() { return *Settings; }
 
 private:
     // Members go in reverse order: the settings store before the version reader.

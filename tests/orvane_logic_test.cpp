@@ -1,8 +1,21 @@
+// OrvaneLogic in a process that is no host: its start-up step against a
+// stand-in for the host's entry point, and its identity and settings file
+// from a copy of the real Orvane.dll in a folder of its own.
 #include "logic/orvane_logic.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+
 #include "frame/host_api_table.h"
+#include "tests/ansi_text.h"
+#include "tests/plugin_paths.h"
+#include "tests/scratch_folder.h"
+#include "tests/version_queries.h"
+#include "tools/host/loaded_plugin.h"
 
 namespace {
 
@@ -28,6 +41,45 @@ TEST(OrvaneLogicStart, KeepsTheMainWindowTheHostReportedLast)
     g_reported = reinterpret_cast<HWND>(0x2020);
     EXPECT_EQ(logic.OnStart(), 0);
     EXPECT_EQ(logic.HostMainWindow(), reinterpret_cast<HWND>(0x2020));
+}
+
+// Orvane.dll copied into a scratch folder and loaded there (inert: this
+// process is no host), with Orvane.ini beside it.
+class OrvaneModuleFiles : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(CopyFileA(PluginPath().c_str(), (Folder.Path + "Orvane.dll").c_str(), TRUE)) << GetLastError();
+        std::ofstream(Folder.Path + "Orvane.ini", std::ios::binary) << "[Orvane]\r\nWhere=beside the module\r\n";
+        Plugin = std::make_unique<LoadedPlugin>(Folder.Path + "Orvane.dll");
+        ASSERT_TRUE(Plugin->Loaded()) << GetLastError();
+    }
+
+    ScratchFolder Folder;
+    std::unique_ptr<LoadedPlugin> Plugin; // unloaded before the folder goes
+};
+
+TEST_F(OrvaneModuleFiles, SettingsStoreIsTheIniFileBesideTheModule)
+{
+    OrvaneLogic logic(Plugin->Handle());
+    EXPECT_STREQ(logic.SettingsStore().ReadString("Orvane", "Where", "nowhere"), "beside the module");
+}
+
+TEST_F(OrvaneModuleFiles, PlugInInfoIsWholeWhateverLengthTheQueryReports)
+{
+    const std::string name = Ansi("Orvane プラグイン");
+    const std::string description = Ansi("Becky!での開封確認メールの送信エラーを強制的に解除するプラグインです。");
+    for (const version_queries::Answer& answer : version_queries::kAnswers) {
+        SCOPED_TRACE(answer.Name);
+        OrvaneLogic logic(Plugin->Handle(), answer.Query);
+        PlugInInfoRecord info;
+        std::memset(&info, 0x5A, sizeof info);
+        EXPECT_EQ(logic.OnPlugInInfo(&info), 0);
+        EXPECT_EQ(std::string(info.Name), name);
+        EXPECT_STREQ(info.Vendor, "Orvane Project");
+        EXPECT_STREQ(info.Version, "1, 1, 0, 0");
+        EXPECT_EQ(std::string(info.Description), description);
+    }
 }
 
 } // namespace
