@@ -91,6 +91,7 @@ TEST(PlugInInfo, LongValuesAreCutToTheFieldsWithoutSplittingACharacter)
     std::string description;
     for (int i = 0; i < 127; ++i)
         description += Ansi("ソ");
+    // Each field is cut at its own room: the vendor's 100 bytes would fit the description's.
     ExpectInfo(plugin, { name, std::string(79, 'v'), std::string(79, '9'), description });
 }
 
