@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "tests/child_process.h"
 #include "tests/plugin_paths.h"
 
 namespace {
@@ -12,35 +13,7 @@ namespace {
 // Runs a host program with the arguments and returns what it printed.
 std::string RunHost(const std::string& host, const std::string& arguments)
 {
-    std::string command = "\"" + ProgramFolder() + host + ".exe\" " + arguments;
-    SECURITY_ATTRIBUTES inherit { sizeof inherit, nullptr, TRUE };
-    HANDLE readEnd, writeEnd;
-    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0))
-        return "no pipe";
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-
-    STARTUPINFOA startup {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = writeEnd;
-    PROCESS_INFORMATION process {};
-    BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
-    CloseHandle(writeEnd);
-    std::string output;
-    if (started) {
-        char chunk[512];
-        DWORD got;
-        while (ReadFile(readEnd, chunk, sizeof chunk, &got, nullptr) && got)
-            output.append(chunk, got);
-        WaitForSingleObject(process.hProcess, INFINITE);
-        CloseHandle(process.hProcess);
-        CloseHandle(process.hThread);
-    } else {
-        output = "cannot start " + command;
-    }
-    CloseHandle(readEnd);
-    return output;
+    return RunChild("\"" + ProgramFolder() + host + ".exe\" " + arguments).Output;
 }
 
 struct BindingCase {
