@@ -16,9 +16,27 @@ EXPORTS = [
     "BKC_OnPlugInInfo", "BKC_OnDragDrop", "BKC_OnBeforeFilter2",
 ]
 
-# Every DLL the module may import: parts of Windows, present on every system.
-# A C++ runtime DLL here (libstdc++, libgcc_s, libwinpthread) would not be.
-SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "user32.dll", "version.dll"}
+# Every function the module may import, by DLL: parts of Windows, each known to
+# be there on Windows Vista, the oldest system the install notes name (SRW locks
+# and InitOnceExecuteOnce came with it). A C++ runtime DLL (libstdc++, libgcc_s,
+# libwinpthread) is no part of Windows; a new function joins its DLL here only
+# once it is known to be on Vista.
+VISTA_IMPORTS = {
+    "kernel32.dll": {
+        "AcquireSRWLockExclusive", "AcquireSRWLockShared", "DeleteCriticalSection", "EnterCriticalSection",
+        "FreeLibrary", "GetLastError", "GetModuleFileNameA", "GetModuleHandleA", "GetPrivateProfileStringA",
+        "GetProcAddress", "InitOnceExecuteOnce", "InitializeCriticalSection", "IsDBCSLeadByte",
+        "LeaveCriticalSection", "LoadLibraryA", "ReleaseSRWLockExclusive", "ReleaseSRWLockShared", "Sleep",
+        "TlsAlloc", "TlsFree", "TlsGetValue", "TlsSetValue", "VirtualProtect", "VirtualQuery",
+        "WritePrivateProfileStringA", "lstrcmpA", "lstrlenA",
+    },
+    "msvcrt.dll": {
+        "_amsg_exit", "_initterm", "_iob", "_lock", "_unlock", "abort", "calloc", "free", "fwrite", "malloc",
+        "memcpy", "memmove", "memset", "realloc", "strcmp", "strcpy", "strlen", "strncmp", "vfprintf",
+    },
+    "user32.dll": {"wsprintfA"},
+    "version.dll": {"GetFileVersionInfoA", "GetFileVersionInfoSizeA", "VerQueryValueA"},
+}
 
 # The version resource's string table, in the ANSI code page the host reads it in.
 VERSION_STRINGS = {
@@ -56,9 +74,27 @@ class OrvaneBinary(unittest.TestCase):
     def test_imports_name_only_system_dlls(self):
         imported = {entry.dll.decode().lower() for entry in self.pe.DIRECTORY_ENTRY_IMPORT}
         self.assertIn("kernel32.dll", imported)
-        self.assertEqual(imported - SYSTEM_DLLS, set(), "not system DLLs")
+        self.assertEqual(imported - set(VISTA_IMPORTS), set(), "not system DLLs")
         delayed = getattr(self.pe, "DIRECTORY_ENTRY_DELAY_IMPORT", [])
         self.assertEqual([entry.dll for entry in delayed], [])
+
+    def test_every_imported_function_is_one_that_windows_vista_has(self):
+        for entry in self.pe.DIRECTORY_ENTRY_IMPORT:
+            dll = entry.dll.decode().lower()
+            with self.subTest(dll):
+                # By ordinal, a function has no name to look up: it may be anything.
+                names = {symbol.name.decode() if symbol.name else f"ordinal {symbol.ordinal}"
+                         for symbol in entry.imports}
+                unknown = sorted(names - VISTA_IMPORTS.get(dll, set()))
+                self.assertEqual(unknown, [], f"{dll} imports not known to be on Windows Vista: "
+                                 "check each there, then add it to VISTA_IMPORTS")
+
+    def test_header_asks_for_no_windows_later_than_vista(self):
+        header = self.pe.OPTIONAL_HEADER
+        for field in ("OperatingSystem", "Subsystem"):
+            with self.subTest(field):
+                version = (getattr(header, f"Major{field}Version"), getattr(header, f"Minor{field}Version"))
+                self.assertLessEqual(version, (6, 0), f"the {field} version asks for a Windows later than Vista")
 
     def resource(self, type_id, name_id):
         """The languages and bytes of one resource, by type and integer name."""

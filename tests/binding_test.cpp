@@ -1,10 +1,13 @@
 // The host's side of the binding: stand-in hosts built from one source, each
 // lacking chosen entry points, load the real plug-in and report what it did;
-// and what the stand-in host prints of the plug-in's identity.
+// and what the stand-in host prints of the plug-in's identity and of other files.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <fstream>
 #include <string>
 
+#include "tests/child_process.h"
 #include "tests/plugin_paths.h"
 
 namespace {
@@ -12,35 +15,13 @@ namespace {
 // Runs a host program with the arguments and returns what it printed.
 std::string RunHost(const std::string& host, const std::string& arguments)
 {
-    std::string command = "\"" + ProgramFolder() + host + ".exe\" " + arguments;
-    SECURITY_ATTRIBUTES inherit { sizeof inherit, nullptr, TRUE };
-    HANDLE readEnd, writeEnd;
-    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0))
-        return "no pipe";
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    return RunChild("\"" + ProgramFolder() + host + ".exe\" " + arguments).Output;
+}
 
-    STARTUPINFOA startup {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = writeEnd;
-    PROCESS_INFORMATION process {};
-    BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
-    CloseHandle(writeEnd);
-    std::string output;
-    if (started) {
-        char chunk[512];
-        DWORD got;
-        while (ReadFile(readEnd, chunk, sizeof chunk, &got, nullptr) && got)
-            output.append(chunk, got);
-        WaitForSingleObject(process.hProcess, INFINITE);
-        CloseHandle(process.hProcess);
-        CloseHandle(process.hThread);
-    } else {
-        output = "cannot start " + command;
-    }
-    CloseHandle(readEnd);
-    return output;
+// The stand-in host's version command on a file, with how it ended.
+ChildRun RunVersionCommand(const std::string& file)
+{
+    return RunChild("\"" + ProgramFolder() + "orvane-host.exe\" version \"" + file + "\"");
 }
 
 struct BindingCase {
@@ -94,7 +75,60 @@ TEST(StandInHost, PrintsTheIdentityInUtf8)
         "OriginalFilename: Orvane.dll\r\n"
         "ProductName: Orvane プラグイン\r\n"
         "ProductVersion: 1, 1, 0, 0\r\n"
-        "Comments: " + comments + "\r\n");
+        "Comments: " + comments + "\r\n"
+        "FixedFileVersion: 1.1.0.0\r\n"
+        "FixedProductVersion: 1.1.0.0\r\n");
+}
+
+TEST(StandInHost, VersionPrintsTheFixedNumbersFieldByField)
+{
+    ChildRun run = RunVersionCommand(ProgramFolder() + "version-fixed_numbers.dll");
+    EXPECT_EQ(run.ExitCode, 0u);
+    std::size_t numbers = run.Output.find("FixedFileVersion");
+    ASSERT_NE(numbers, std::string::npos) << run.Output;
+    EXPECT_EQ(run.Output.substr(numbers), "FixedFileVersion: 1.2.3.65535\r\nFixedProductVersion: 7.8.9.10\r\n");
+}
+
+// A file in the temporary folder that holds the given bytes, removed with the object.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const std::string& bytes)
+    {
+        char folder[MAX_PATH];
+        char name[MAX_PATH];
+        GetTempPathA(MAX_PATH, folder);
+        GetTempFileNameA(folder, "ovh", 0, name);
+        Path = name;
+        std::ofstream(Path, std::ios::binary) << bytes;
+    }
+    ~TemporaryFile() { DeleteFileA(Path.c_str()); }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    std::string Path;
+};
+
+TEST(StandInHost, VersionFailsClearlyOnWhatIsNoModuleWithValues)
+{
+    TemporaryFile text("Subject: no module\r\n\r\nJust text.\r\n");
+    TemporaryFile empty("");
+    const struct {
+        const char* Name;
+        std::string Path;
+        const char* Error;
+    } cases[] = {
+        { "folder", ProgramFolder() + "bare", " is a folder, not a module" },
+        { "text file", text.Path, " is not a module" },
+        { "empty file", empty.Path, " is not a module" },
+        { "module without a version resource", ProgramFolder() + "bare\\Orvane.dll", " has no version resource" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ChildRun run = RunVersionCommand(c.Path);
+        EXPECT_EQ(run.ExitCode, 1u);
+        EXPECT_EQ(run.Output.rfind("orvane-host: " + c.Path + c.Error, 0), 0u) << run.Output;
+        EXPECT_EQ(run.Output.find("CompanyName"), std::string::npos) << run.Output;
+    }
 }
 
 } // namespace

@@ -23,7 +23,8 @@ constexpr char kUsage[] =
     "                      the text as the plug-in left it (default: standard output)\n"
     "  status              start the plug-in and tell whether it is active\n"
     "  info                print the four fields BKC_OnPlugInInfo fills\n"
-    "  version FILE        print the ten version values of any module FILE\n"
+    "  version FILE        print the ten version values of any module FILE, then the\n"
+    "                      file and product version numbers of its fixed part\n"
     "the texts of info and version are printed as UTF-8\n";
 
 int Fail(const std::string& message)
@@ -116,16 +117,45 @@ int Info(const LoadedPlugin& plugin)
     return 0;
 }
 
+// A version number of the fixed part, as its four 16-bit fields a.b.c.d.
+std::string VersionNumber(DWORD high, DWORD low)
+{
+    return std::to_string(HIWORD(high)) + "." + std::to_string(LOWORD(high)) + "."
+        + std::to_string(HIWORD(low)) + "." + std::to_string(LOWORD(low));
+}
+
 int Version(const std::string& file)
 {
-    // The reader reports nothing; a file that is not there would pass for one without values.
-    if (GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES)
+    // The reader reports nothing: a folder or any other file that is no module
+    // would pass for a module without values.
+    DWORD attributes = GetFileAttributesA(file.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
         return Fail("cannot read " + file);
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return Fail(file + " is a folder, not a module");
+    HMODULE module = LoadLibraryExA(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!module)
+        return Fail(file + " is not a module (error " + std::to_string(GetLastError()) + ")");
+    FreeLibrary(module);
+
+    DWORD handle = 0;
+    DWORD size = GetFileVersionInfoSizeA(file.c_str(), &handle);
+    std::vector<BYTE> block(size);
+    void* found = nullptr;
+    UINT length = 0;
+    if (!size || !GetFileVersionInfoA(file.c_str(), 0, size, block.data())
+        || !VerQueryValueA(block.data(), "\\", &found, &length) || length < sizeof(VS_FIXEDFILEINFO))
+        return Fail(file + " has no version resource");
+    VS_FIXEDFILEINFO fixed;
+    std::memcpy(&fixed, found, sizeof fixed);
+
     SVersion version(file.c_str());
     for (const SVersion::Value& value : SVersion::kValues) {
         const char* text = (version.*value.Text)();
         PrintValue(value.Key, text, std::strlen(text));
     }
+    std::printf("FixedFileVersion: %s\n", VersionNumber(fixed.dwFileVersionMS, fixed.dwFileVersionLS).c_str());
+    std::printf("FixedProductVersion: %s\n", VersionNumber(fixed.dwProductVersionMS, fixed.dwProductVersionLS).c_str());
     return 0;
 }
 
