@@ -32,7 +32,7 @@ VISTA_IMPORTS = {
     },
     "msvcrt.dll": {
         "_amsg_exit", "_initterm", "_iob", "_lock", "_unlock", "abort", "calloc", "free", "fwrite", "malloc",
-        "memcpy", "memmove", "memset", "realloc", "strcmp", "strcpy", "strlen", "strncmp", "vfprintf",
+        "memchr", "memcpy", "memmove", "memset", "realloc", "strcmp", "strcpy", "strlen", "strncmp", "vfprintf",
     },
     "user32.dll": {"wsprintfA"},
     "version.dll": {"GetFileVersionInfoA", "GetFileVersionInfoSizeA", "VerQueryValueA"},
