@@ -17,11 +17,11 @@ constexpr int kStackTextCapacity = 256;
 // Marks a control whose chain runs SubclassProc and holds the procedure beneath it.
 constexpr char kBeneathProperty[] = "Orvane.SWinControl.Beneath";
 
-// A heap copy in a block of `length` + 1 bytes; the text is at most `length` bytes.
-char* CopyOf(const char* text, int length)
+// A heap copy of a text of `length` bytes, in a block of exactly `length` + 1.
+char* CopyOf(const char* text, std::size_t length)
 {
     char* copy = new char[length + 1];
-    std::strcpy(copy, text);
+    std::memcpy(copy, text, length + 1);
     return copy;
 }
 
@@ -195,19 +195,21 @@ LRESULT SWinControl::OnCommand(HWND window, UINT message, WPARAM wParam, LPARAM 
 
 void SWinControl::RefreshText()
 {
-    const int length = GetWindowTextLengthA(Window);
+    const int reported = GetWindowTextLengthA(Window);
     char stackBuffer[kStackTextCapacity];
     std::unique_ptr<char[]> heapBuffer;
     char* read = stackBuffer;
-    if (length >= kStackTextCapacity) {
-        heapBuffer.reset(new char[length + 1]);
+    if (reported >= kStackTextCapacity) {
+        heapBuffer.reset(new char[reported + 1]);
         read = heapBuffer.get();
     }
-    // The limit is the reported length plus one for the stack buffer too: the
-    // stored copy is sized from that length, so a control that reports less
-    // than it then hands out gets its text cut instead of overrunning the copy.
+    // The limit is the reported length plus one for the stack buffer too, so a
+    // control that reports less than it then hands out gets its text cut.
     read[0] = '\0';
-    GetWindowTextA(Window, read, length + 1);
+    GetWindowTextA(Window, read, reported + 1);
+    // The reported length only bounds the text: Windows may count more than it
+    // copies, double-byte text above all. The copy is sized by what came.
+    const std::size_t length = std::strlen(read);
 
     if (!Text) {
         Text = CopyOf(read, length);
@@ -215,7 +217,7 @@ void SWinControl::RefreshText()
     }
     if (_mbscmp(reinterpret_cast<const unsigned char*>(read), reinterpret_cast<const unsigned char*>(Text)) == 0)
         return;
-    if (static_cast<std::size_t>(length) + 1 < std::strlen(Text)) {
+    if (length + 1 < std::strlen(Text)) {
         std::strcpy(Text, read);
         return;
     }

@@ -52,8 +52,9 @@ public:
     HWND Window;
     HWND Parent;
     std::uint32_t SpareWord2;
-    // Owned; a heap block of exactly the text's length plus one byte, or, after
-    // a shorter text was written over it, larger.
+    // Owned; a heap block of at least the text's length plus one byte: exactly
+    // that after RefreshText replaced it, larger after a shorter text was
+    // written over it or when the control reported more than it held.
     char* Text;
     std::uint32_t ParamWords[10];
     // Not owned.

@@ -448,10 +448,12 @@ TEST(WrapperText, RefreshTextKeepsOrReplacesTheStoredCopy)
     });
 }
 
-// An edit field whose WM_GETTEXTLENGTH answers less than the text it then hands out.
-class ShortLengthEdit : public SEdit {
+// An edit field whose WM_GETTEXTLENGTH answers a count of the test's: Windows
+// documents the count only as at least the length of the text, and a control
+// of someone else's may answer anything.
+class ReportingEdit : public SEdit {
 public:
-    ShortLengthEdit(HWND window, LRESULT reportedLength)
+    ReportingEdit(HWND window, LRESULT reportedLength)
         : SEdit(window)
         , ReportedLength(reportedLength)
     {
@@ -468,27 +470,38 @@ private:
     LRESULT ReportedLength;
 };
 
-TEST(WrapperText, RefreshTextReadsNoMoreThanTheReportedLength)
+TEST(WrapperText, RefreshTextTakesTheReportedLengthAsABoundOnly)
 {
-    struct ShortCase {
+    struct ReportCase {
+        const char* Name;
         const char* Stored;
+        LRESULT Reported;
+        const char* Next;
+        const char* Kept;
         bool SameStorage;
         std::vector<std::size_t> Allocations;
     };
-    const ShortCase cases[] = { { "abcdef", true, {} }, { "ab", false, { 4 } } };
+    const ReportCase cases[] = {
+        // Sized by the reported length, so cut to it rather than overrun.
+        { "less: cut, in place", "abcdef", 3, "abcdefghijkl", "abc", true, {} },
+        { "less: cut, new storage", "ab", 3, "abcdefghijkl", "abc", false, { 4 } },
+        // The storage follows the text that came, not the count.
+        { "more: in place, 4 is less than 6", "abcdef", 9, "xyz", "xyz", true, {} },
+        { "more: new storage of the text's size", "ab", 9, "xyz", "xyz", false, { 4 } },
+        { "far more: read through a block", "ab", 300, "xyz", "xyz", false, { 301, 4 } },
+    };
     RunInDialog([&](TestDialog& d) {
         HWND note = GetDlgItem(d.Window, IDC_NOTE);
-        for (const ShortCase& c : cases) {
-            SCOPED_TRACE(c.Stored);
+        for (const ReportCase& c : cases) {
+            SCOPED_TRACE(c.Name);
             SetWindowTextA(note, c.Stored);
-            ShortLengthEdit edit(note, 3);
+            ReportingEdit edit(note, c.Reported);
             char* before = edit.Text;
-            SetWindowTextA(note, "abcdefghijkl");
+            SetWindowTextA(note, c.Next);
             AllocationLog log;
             edit.RefreshText();
             log.Close();
-            // Sized by the reported length, so cut to it rather than overrun.
-            EXPECT_STREQ(edit.Text, "abc");
+            EXPECT_STREQ(edit.Text, c.Kept);
             EXPECT_EQ(edit.Text == before, c.SameStorage);
             EXPECT_EQ(log.AllocatedSizes(), c.Allocations);
         }
