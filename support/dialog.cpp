@@ -16,6 +16,7 @@ SDialog::SDialog(HINSTANCE instance, HWND owner, std::uint32_t templateId)
     , Owner(owner)
     , SpareWord(0)
     , Listener(nullptr)
+    , GivenOwner(owner)
 {
 }
 
@@ -27,6 +28,10 @@ SDialog::~SDialog()
 INT_PTR SDialog::ShowModal()
 {
     ResultId = 0;
+    // The last showing's window is gone, and the platform may have given its
+    // handle to another window since.
+    Window = nullptr;
+    Owner = GivenOwner;
     // The object does not travel in the creation parameter: the dialog procedure
     // takes it from here at the first message, which may come before WM_INITDIALOG.
     PendingDialog = this;

@@ -25,13 +25,13 @@ class SResizeListener;
 class SDialog {
 public:
     SDialog(HINSTANCE instance, HWND owner, std::uint32_t templateId);
-    virtual ~SDialog();
 
     SDialog(const SDialog&) = delete;
     SDialog& operator=(const SDialog&) = delete;
 
     // The code given to EndDialog, or the platform's failure value when the
-    // dialog cannot be created (-1; 0 for an owner that is no window).
+    // dialog cannot be created (-1; 0 for an owner that is no window). Each
+    // showing starts afresh: Window cleared, Owner the one given at construction.
     INT_PTR ShowModal();
 
     static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -40,23 +40,30 @@ public:
     // identifier if it is a standard one, 0 otherwise.
     INT_PTR RouteCommand(HWND window, WPARAM wParam, UINT code, LPARAM lParam);
 
-    // Slot order is fixed.
+    // Slot order is fixed: the destructor comes last.
     virtual INT_PTR OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     virtual INT_PTR OnSize(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     virtual INT_PTR OnInitDialog(HWND window);
     virtual INT_PTR OnCommand(HWND window, WPARAM wParam, UINT code, LPARAM lParam);
+    virtual ~SDialog();
 
     // Member order is fixed.
     HINSTANCE Instance;
     // Only the low 16 bits name the template: templates are never named by a string.
     std::uint32_t TemplateId;
     std::int32_t ResultId;
-    // Both recorded by DialogProc while null, never cleared.
+    // Both recorded by DialogProc while null during a showing; after it, Window
+    // still names the destroyed window.
     HWND Window;
     HWND Owner;
     std::uint32_t SpareWord;
     // Owned: the destructor destroys it.
     SResizeListener* Listener;
+
+private:
+    // What Owner starts each showing with: a parent recorded during the last
+    // one may be gone by the next.
+    HWND GivenOwner;
 };
 
 // The dialog whose window is being created; the first message takes it.

@@ -14,12 +14,30 @@ namespace {
 // Texts shorter than this are read without touching the heap.
 constexpr int kStackTextCapacity = 256;
 
-// A heap copy in a block of `length` + 1 bytes; the text is at most `length` bytes.
-char* CopyOf(const char* text, int length)
+// Marks a control whose chain runs SubclassProc and holds the procedure beneath it.
+constexpr char kBeneathProperty[] = "Orvane.SWinControl.Beneath";
+
+// A heap copy of a text of `length` bytes, in a block of exactly `length` + 1.
+char* CopyOf(const char* text, std::size_t length)
 {
     char* copy = new char[length + 1];
-    std::strcpy(copy, text);
+    std::memcpy(copy, text, length + 1);
     return copy;
+}
+
+SWinControl* NewestWrapperOf(HWND window)
+{
+    return reinterpret_cast<SWinControl*>(GetWindowLongA(window, GWL_USERDATA));
+}
+
+void SetNewestWrapper(HWND window, SWinControl* wrapper)
+{
+    SetWindowLongA(window, GWL_USERDATA, reinterpret_cast<LONG>(wrapper));
+}
+
+WNDPROC ProcedureBeneath(HWND window)
+{
+    return reinterpret_cast<WNDPROC>(GetPropA(window, kBeneathProperty));
 }
 
 } // namespace
@@ -34,6 +52,7 @@ SWinControl::SWinControl(HWND window)
     , Listener(nullptr)
     , PrevWndProc(nullptr)
     , Attached(false)
+    , Older(nullptr)
 {
     SWinControl::Attach(window);
 }
@@ -41,14 +60,12 @@ SWinControl::SWinControl(HWND window)
 SWinControl::~SWinControl()
 {
     delete[] Text;
-    // Fails without effect when the window is already gone, as it is once the
-    // dialog has ended.
-    if (PrevWndProc)
-        SetWindowLongA(Window, GWL_WNDPROC, reinterpret_cast<LONG>(PrevWndProc));
+    Detach();
 }
 
 void SWinControl::Attach(HWND window)
 {
+    Detach();
     Window = window;
     if (Parent)
         SetParent(window, Parent);
@@ -65,23 +82,84 @@ void SWinControl::Attach(HWND window)
         GetWindowTextA(window, Text, length + 1);
     }
 
-    // The slot first: the first message through SubclassProc must find the wrapper.
-    SetWindowLongA(window, GWL_USERDATA, reinterpret_cast<LONG>(this));
-    PrevWndProc = reinterpret_cast<WNDPROC>(GetWindowLongA(window, GWL_WNDPROC));
-    SetWindowLongA(window, GWL_WNDPROC, reinterpret_cast<LONG>(&SWinControl::SubclassProc));
+    if (WNDPROC beneath = ProcedureBeneath(window)) {
+        // SubclassProc runs on the control already: join the wrappers there.
+        Older = NewestWrapperOf(window);
+        PrevWndProc = beneath;
+        SetNewestWrapper(window, this);
+    } else {
+        PrevWndProc = reinterpret_cast<WNDPROC>(GetWindowLongA(window, GWL_WNDPROC));
+        // Without the mark a second wrapper would put SubclassProc in the chain twice.
+        if (!SetPropA(window, kBeneathProperty, reinterpret_cast<HANDLE>(PrevWndProc)))
+            return;
+        // The slot first: the first message through SubclassProc must find the wrapper.
+        SetNewestWrapper(window, this);
+        SetWindowLongA(window, GWL_WNDPROC, reinterpret_cast<LONG>(&SWinControl::SubclassProc));
+    }
     Attached = true;
+}
+
+void SWinControl::Detach()
+{
+    if (!Attached)
+        return;
+    Attached = false;
+    SWinControl* newest = NewestWrapperOf(Window);
+    if (newest == this) {
+        SetNewestWrapper(Window, Older);
+    } else {
+        for (SWinControl* later = newest; later; later = later->Older) {
+            if (later->Older == this) {
+                later->Older = Older;
+                break;
+            }
+        }
+    }
+    Older = nullptr;
+    // Only while the procedure is still ours: a later subclasser keeps calling
+    // SubclassProc, which forwards beneath by itself once no wrapper is left.
+    if (!NewestWrapperOf(Window) && GetWindowLongA(Window, GWL_WNDPROC) == reinterpret_cast<LONG>(&SubclassProc)) {
+        SetWindowLongA(Window, GWL_WNDPROC, reinterpret_cast<LONG>(ProcedureBeneath(Window)));
+        RemovePropA(Window, kBeneathProperty);
+    }
+}
+
+void SWinControl::Release(HWND window)
+{
+    for (SWinControl* wrapper = NewestWrapperOf(window); wrapper;) {
+        SWinControl* older = wrapper->Older;
+        wrapper->Attached = false;
+        wrapper->Older = nullptr;
+        wrapper = older;
+    }
+    SetNewestWrapper(window, nullptr);
+    RemovePropA(window, kBeneathProperty);
 }
 
 LRESULT CALLBACK SWinControl::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto* control = reinterpret_cast<SWinControl*>(GetWindowLongA(window, GWL_USERDATA));
+    SWinControl* control = NewestWrapperOf(window);
+    // Without a wrapper, only a later subclasser passing messages on brings them here.
+    WNDPROC beneath = control ? nullptr : ProcedureBeneath(window);
+    LRESULT result;
     if (control && control->Window)
-        return control->WindowProc(window, message, wParam, lParam);
-    return DefWindowProcA(window, message, wParam, lParam);
+        result = control->WindowProc(window, message, wParam, lParam);
+    else if (beneath)
+        result = CallWindowProcA(beneath, window, message, wParam, lParam);
+    else
+        result = DefWindowProcA(window, message, wParam, lParam);
+    if (message == WM_NCDESTROY)
+        Release(window);
+    return result;
 }
 
+// Each wrapper passes on to the one made before it: the recursion runs once
+// down the control's line of wrappers, which ends.
+// NOLINTBEGIN(misc-no-recursion)
 LRESULT SWinControl::PassOn(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (Older)
+        return Older->WindowProc(window, message, wParam, lParam);
     if (PrevWndProc)
         return CallWindowProcA(PrevWndProc, window, message, wParam, lParam);
     return DefWindowProcA(window, message, wParam, lParam);
@@ -113,22 +191,25 @@ LRESULT SWinControl::OnCommand(HWND window, UINT message, WPARAM wParam, LPARAM 
         return SendMessageA(Parent, WM_COMMAND, wParam, lParam);
     return PassOn(window, message, wParam, lParam);
 }
+// NOLINTEND(misc-no-recursion)
 
 void SWinControl::RefreshText()
 {
-    const int length = GetWindowTextLengthA(Window);
+    const int reported = GetWindowTextLengthA(Window);
     char stackBuffer[kStackTextCapacity];
     std::unique_ptr<char[]> heapBuffer;
     char* read = stackBuffer;
-    if (length >= kStackTextCapacity) {
-        heapBuffer.reset(new char[length + 1]);
+    if (reported >= kStackTextCapacity) {
+        heapBuffer.reset(new char[reported + 1]);
         read = heapBuffer.get();
     }
-    // The limit is the reported length plus one for the stack buffer too: the
-    // stored copy is sized from that length, so a control that reports less
-    // than it then hands out gets its text cut instead of overrunning the copy.
+    // The limit is the reported length plus one for the stack buffer too, so a
+    // control that reports less than it then hands out gets its text cut.
     read[0] = '\0';
-    GetWindowTextA(Window, read, length + 1);
+    GetWindowTextA(Window, read, reported + 1);
+    // The reported length only bounds the text: Windows may count more than it
+    // copies, double-byte text above all. The copy is sized by what came.
+    const std::size_t length = std::strlen(read);
 
     if (!Text) {
         Text = CopyOf(read, length);
@@ -136,7 +217,7 @@ void SWinControl::RefreshText()
     }
     if (_mbscmp(reinterpret_cast<const unsigned char*>(read), reinterpret_cast<const unsigned char*>(Text)) == 0)
         return;
-    if (static_cast<std::size_t>(length) + 1 < std::strlen(Text)) {
+    if (length + 1 < std::strlen(Text)) {
         std::strcpy(Text, read);
         return;
     }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <optional>
 #include <vector>
@@ -26,6 +28,13 @@ const CommandCase kCommandCases[] = {
     { "IDTIMEOUT, the last entry", MAKEWPARAM(IDTIMEOUT, 0), 1, IDTIMEOUT, kScriptDone },
     { "IDTIMEOUT with code 0xFFFF", MAKEWPARAM(IDTIMEOUT, 0xFFFF), 1, IDTIMEOUT, kScriptDone },
     { "IDCONTINUE", MAKEWPARAM(IDCONTINUE, 0), 1, IDCONTINUE, kScriptDone },
+    { "IDABORT", MAKEWPARAM(IDABORT, 0), 1, IDABORT, kScriptDone },
+    { "IDIGNORE", MAKEWPARAM(IDIGNORE, 0), 1, IDIGNORE, kScriptDone },
+    { "IDYES", MAKEWPARAM(IDYES, 0), 1, IDYES, kScriptDone },
+    { "IDNO", MAKEWPARAM(IDNO, 0), 1, IDNO, kScriptDone },
+    { "IDCLOSE", MAKEWPARAM(IDCLOSE, 0), 1, IDCLOSE, kScriptDone },
+    { "IDHELP", MAKEWPARAM(IDHELP, 0), 1, IDHELP, kScriptDone },
+    { "IDTRYAGAIN", MAKEWPARAM(IDTRYAGAIN, 0), 1, IDTRYAGAIN, kScriptDone },
     { "12, outside the table", MAKEWPARAM(12, 0), 1, 0, kScriptDone },
     { "12 with IDOK as its code", MAKEWPARAM(12, IDOK), 1, 0, kScriptDone },
     { "IDYES not handled", MAKEWPARAM(IDYES, 0), 0, IDRETRY, kScriptDone },
@@ -190,6 +199,85 @@ TEST(DialogBinding, OwnerIsTheGivenOneOrTheParentWhenThereIsOne)
         EXPECT_EQ(ownerBefore, c.AtInit);
         EXPECT_EQ(parentAfter, helper.Get());
         EXPECT_EQ(dialog.Owner, helper.Get());
+    }
+}
+
+TEST(DialogBinding, EachShowingRecordsItsOwnWindowAndOwner)
+{
+    ScopedWindow helper("STATIC");
+    struct ShowingCase {
+        const char* Name;
+        HWND Given;
+    };
+    const ShowingCase cases[] = {
+        { "given an owner", helper.Get() },
+        // The first showing records the parent that it gets later; that parent
+        // is no owner for the next one.
+        { "without an owner", nullptr },
+    };
+    for (const ShowingCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TestDialog dialog(c.Given);
+        HWND first = nullptr;
+        dialog.Script = [&](TestDialog& d) {
+            first = d.Window;
+            SetWindowLongA(d.Window, GWL_HWNDPARENT, reinterpret_cast<LONG>(helper.Get()));
+            SendMessageA(d.Window, WM_NULL, 0, 0);
+            d.ResultId = 7;
+        };
+        ASSERT_EQ(dialog.Show(), kScriptDone);
+        ASSERT_EQ(dialog.Owner, helper.Get());
+
+        HWND second = nullptr;
+        HWND ownerOfSecond = reinterpret_cast<HWND>(-1);
+        dialog.Script = [&](const TestDialog& d) {
+            second = d.Window;
+            ownerOfSecond = GetWindow(d.Window, GW_OWNER);
+        };
+        EXPECT_EQ(dialog.Show(), kScriptDone);
+        EXPECT_EQ(dialog.WindowAtInit, dialog.Shown) << "the first showing's window, destroyed: " << first;
+        EXPECT_EQ(second, dialog.Shown);
+        EXPECT_EQ(dialog.OwnerAtInit, c.Given);
+        EXPECT_EQ(ownerOfSecond, c.Given);
+        EXPECT_EQ(dialog.ResultIdAtInit, 0);
+    }
+}
+
+// The entry of a virtual member function in its class's virtual table. In the
+// Itanium ABI that mingw-w64 follows, such a member pointer holds 1 + the
+// entry's byte offset, and a virtual destructor takes two entries.
+template <typename Member>
+std::size_t SlotOf(Member member)
+{
+    std::uintptr_t words[2];
+    static_assert(sizeof member == sizeof words);
+    std::memcpy(words, &member, sizeof words);
+    return (words[0] - 1) / sizeof(void*);
+}
+
+TEST(LayerLayout, VirtualTablesPutTheDestructorsInTheirFixedPlaces)
+{
+    struct SlotCase {
+        const char* Name;
+        std::size_t Slot;
+        std::size_t Expected;
+    };
+    const SlotCase cases[] = {
+        { "SDialog::OnMessage", SlotOf(&SDialog::OnMessage), 0 },
+        { "SDialog::OnSize", SlotOf(&SDialog::OnSize), 1 },
+        { "SDialog::OnInitDialog", SlotOf(&SDialog::OnInitDialog), 2 },
+        // The destructor's two entries follow: last.
+        { "SDialog::OnCommand", SlotOf(&SDialog::OnCommand), 3 },
+        { "SWinControl::OnSize", SlotOf(&SWinControl::OnSize), 0 },
+        { "SWinControl::OnCommand", SlotOf(&SWinControl::OnCommand), 1 },
+        { "SWinControl::WindowProc", SlotOf(&SWinControl::WindowProc), 2 },
+        // The destructor's two entries at 3 and 4.
+        { "SWinControl::Attach", SlotOf(&SWinControl::Attach), 5 },
+        { "SWinControl::RefreshText", SlotOf(&SWinControl::RefreshText), 6 },
+    };
+    for (const SlotCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(c.Slot, c.Expected);
     }
 }
 

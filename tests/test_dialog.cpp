@@ -36,7 +36,7 @@ INT_PTR TestDialog::Show()
 
 void TestDialog::End(INT_PTR code)
 {
-    EndDialog(Window, code);
+    EndDialog(Shown, code);
     Ended = true;
 }
 
@@ -77,11 +77,18 @@ INT_PTR TestDialog::OnSize(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 INT_PTR TestDialog::OnInitDialog(HWND window)
 {
     Events.push_back({ WM_INITDIALOG, 0, 0, 0 });
-    if (!Name) {
+    // A WM_INITDIALOG that a test sends again starts no showing.
+    if (window != Shown) {
+        Shown = window;
+        Ended = false;
         PendingAtInit = PendingDialog;
         UserDataAtInit = GetWindowLongA(window, GWL_USERDATA);
+        WindowAtInit = Window;
         OwnerAtInit = Owner;
         ResultIdAtInit = ResultId;
+        // The last showing's, whose controls are gone.
+        delete Apply;
+        delete Name;
         Name = new SEdit(GetDlgItem(window, IDC_NAME));
         Apply = new SButton(GetDlgItem(window, IDC_APPLY));
         // A timer fires only when no posted message is waiting, so the script
@@ -146,7 +153,7 @@ ProcedureSpy::ProcedureSpy(HWND window)
     : Window(window)
 {
     g_spied.clear();
-    g_spiedProc = reinterpret_cast<WNDPROC>(SetWindowLongA(window, GWL_WNDPROC, reinterpret_cast<LONG>(&Proc)));
+    g_spiedProc = reinterpret_cast<WNDPROC>(SetWindowLongA(window, GWL_WNDPROC, reinterpret_cast<LONG>(&SpyProc)));
 }
 
 ProcedureSpy::~ProcedureSpy()
@@ -156,7 +163,12 @@ ProcedureSpy::~ProcedureSpy()
 
 bool ProcedureSpy::Saw(UINT message) const
 {
-    return std::find(g_spied.begin(), g_spied.end(), message) != g_spied.end();
+    return Times(message) > 0;
+}
+
+std::size_t ProcedureSpy::Times(UINT message) const
+{
+    return static_cast<std::size_t>(std::count(g_spied.begin(), g_spied.end(), message));
 }
 
 void ProcedureSpy::Forget()
@@ -164,7 +176,7 @@ void ProcedureSpy::Forget()
     g_spied.clear();
 }
 
-LRESULT CALLBACK ProcedureSpy::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT CALLBACK ProcedureSpy::SpyProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     g_spied.push_back(message);
     return CallWindowProcA(g_spiedProc, window, message, wParam, lParam);

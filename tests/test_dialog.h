@@ -42,6 +42,7 @@ public:
 
     // ShowModal, with a failure when the watchdog had to end the dialog.
     INT_PTR Show();
+    // Ends the showing that runs, whatever Window says.
     void End(INT_PTR code);
     std::vector<Event> EventsOf(UINT message) const;
 
@@ -53,14 +54,17 @@ public:
     INT_PTR CommandResult = 1; // for commands other than IDOK and IDCANCEL
     LONG CommandAnswer = 0; // what a sender of such a command gets back
 
-    // What the dialog saw and saved.
+    // What the dialog saw and saved; "at init" is at the latest showing's first WM_INITDIALOG.
     std::vector<Event> Events;
     std::string SavedName;
     bool Ended = false;
     SDialog* PendingAtInit = this;
     LONG UserDataAtInit = 0;
+    HWND WindowAtInit = nullptr;
     HWND OwnerAtInit = nullptr;
     std::int32_t ResultIdAtInit = -1;
+    // The window of the latest showing, as the handlers were told.
+    HWND Shown = nullptr;
 
     SEdit* Name = nullptr;
     SButton* Apply = nullptr;
@@ -98,10 +102,12 @@ public:
     ProcedureSpy& operator=(const ProcedureSpy&) = delete;
 
     bool Saw(UINT message) const;
+    std::size_t Times(UINT message) const;
     void Forget();
+    WNDPROC Proc() const { return &SpyProc; }
 
 private:
-    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK SpyProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     HWND Window;
 };

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tests/allocation_log.h"
 #include "tests/test_dialog.h"
@@ -77,6 +78,159 @@ TEST(WrapperLifetime, SubclassesAtConstructionAndPutsTheProcedureBack)
             EXPECT_EQ(listenerGone, 0) << "the wrapper does not own its listener";
         });
     }
+}
+
+TEST(WrapperLifetime, AWrapperThatOutlivesItsControlLeavesTheHandleAlone)
+{
+    std::unique_ptr<SEdit> wrapper;
+    {
+        ScopedWindow gone("EDIT");
+        wrapper = std::make_unique<SEdit>(gone.Get());
+    }
+    EXPECT_FALSE(wrapper->Attached);
+    // The platform may give the dead handle to a new window: here one that a
+    // procedure of its own subclasses and whose slot holds a value of its own.
+    ScopedWindow reused("EDIT");
+    ProcedureSpy spy(reused.Get());
+    SetWindowLongA(reused.Get(), GWL_USERDATA, 0x1234);
+    wrapper->Window = reused.Get();
+    wrapper.reset();
+    EXPECT_EQ(ProcedureOf(reused.Get()), spy.Proc());
+    EXPECT_EQ(GetWindowLongA(reused.Get(), GWL_USERDATA), 0x1234);
+}
+
+// The probe of the chain tests: only the button's own procedure answers it
+// nonzero; the default procedure answers 0.
+constexpr UINT kProbe = WM_GETDLGCODE;
+
+// Notes each probe that passes through it, then handles it as the base does.
+class NotingButton : public SButton {
+public:
+    NotingButton(HWND window, std::vector<const SWinControl*>& noted)
+        : SButton(window)
+        , Noted(noted)
+    {
+    }
+
+    LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == kProbe)
+            Noted.push_back(this);
+        return SButton::WindowProc(window, message, wParam, lParam);
+    }
+
+private:
+    std::vector<const SWinControl*>& Noted;
+};
+
+// The spare button's own answer to the probe.
+LRESULT OwnAnswer(HWND spare)
+{
+    const LRESULT answer = SendMessageA(spare, kProbe, 0, 0);
+    EXPECT_NE(answer, 0);
+    return answer;
+}
+
+// Sends the probe to the spare button: its own procedure answers, and on the
+// way the wrappers given (in this order) and the spy, if any, see it once each.
+void ExpectOnePass(HWND spare, LRESULT ownAnswer, std::vector<const SWinControl*>& noted, ProcedureSpy* spy,
+    const std::vector<const SWinControl*>& wrappers)
+{
+    noted.clear();
+    if (spy)
+        spy->Forget();
+    EXPECT_EQ(SendMessageA(spare, kProbe, 0, 0), ownAnswer);
+    EXPECT_EQ(noted, wrappers);
+    if (spy) {
+        EXPECT_EQ(spy->Times(kProbe), 1u);
+    }
+}
+
+struct ChainCase {
+    const char* Name;
+    bool SecondWrapper; // otherwise the one wrapper is attached again
+    bool OldestGoesFirst;
+};
+
+const ChainCase kChainCases[] = {
+    { "a second wrapper; the newest goes first", true, false },
+    { "a second wrapper; the oldest goes first", true, true },
+    { "Attach again on the one wrapper", false, false },
+};
+
+TEST(WrapperChain, EveryWrapperOfAControlSeesAMessageOnceBeforeTheControlsProcedure)
+{
+    for (const ChainCase& c : kChainCases) {
+        SCOPED_TRACE(c.Name);
+        RunInDialog([&](TestDialog& d) {
+            HWND spare = GetDlgItem(d.Window, IDC_SPARE);
+            const LRESULT ownAnswer = OwnAnswer(spare);
+            // Stands for the control's own procedure.
+            ProcedureSpy own(spare);
+            std::vector<const SWinControl*> noted;
+            auto oldest = std::make_unique<NotingButton>(spare, noted);
+            std::unique_ptr<NotingButton> newest;
+            if (c.SecondWrapper)
+                newest = std::make_unique<NotingButton>(spare, noted);
+            else
+                oldest->Attach(spare);
+            EXPECT_EQ(oldest->PrevWndProc, own.Proc());
+            EXPECT_EQ(ProcedureOf(spare), &SWinControl::SubclassProc);
+
+            if (newest) {
+                EXPECT_EQ(newest->PrevWndProc, own.Proc());
+                EXPECT_EQ(GetWindowLongA(spare, GWL_USERDATA), reinterpret_cast<LONG>(newest.get()));
+                ExpectOnePass(spare, ownAnswer, noted, &own, { newest.get(), oldest.get() });
+                if (c.OldestGoesFirst)
+                    oldest.reset();
+                else
+                    newest.reset();
+                EXPECT_EQ(ProcedureOf(spare), &SWinControl::SubclassProc);
+                ExpectOnePass(spare, ownAnswer, noted, &own, { oldest ? oldest.get() : newest.get() });
+            } else {
+                ExpectOnePass(spare, ownAnswer, noted, &own, { oldest.get() });
+            }
+            oldest.reset();
+            newest.reset();
+            EXPECT_EQ(ProcedureOf(spare), own.Proc());
+            EXPECT_EQ(GetWindowLongA(spare, GWL_USERDATA), 0) << "the slot names a destroyed wrapper";
+            ExpectOnePass(spare, ownAnswer, noted, &own, {});
+        });
+    }
+}
+
+TEST(WrapperChain, ALaterSubclasserStaysHookedAndServedWhenTheWrapperGoes)
+{
+    RunInDialog([](TestDialog& d) {
+        HWND spare = GetDlgItem(d.Window, IDC_SPARE);
+        // NOLINTNEXTLINE(misc-misplaced-const): the procedure pointer itself is meant to stay
+        const WNDPROC own = ProcedureOf(spare);
+        const LRESULT ownAnswer = OwnAnswer(spare);
+        std::vector<const SWinControl*> noted;
+        auto wrapper = std::make_unique<NotingButton>(spare, noted);
+        {
+            ProcedureSpy later(spare);
+            wrapper.reset();
+            EXPECT_EQ(ProcedureOf(spare), later.Proc()) << "the later subclasser was unhooked";
+            EXPECT_EQ(GetWindowLongA(spare, GWL_USERDATA), 0) << "the slot names the destroyed wrapper";
+            // The later subclasser still calls SubclassProc, which forwards.
+            ExpectOnePass(spare, ownAnswer, noted, &later, {});
+
+            // A wrapper made now joins below the later subclasser.
+            wrapper = std::make_unique<NotingButton>(spare, noted);
+            EXPECT_EQ(wrapper->PrevWndProc, own);
+            ExpectOnePass(spare, ownAnswer, noted, &later, { wrapper.get() });
+            wrapper.reset();
+        }
+        // The later subclasser has put SubclassProc back: it serves on alone,
+        // until the next wrapper to go takes it off.
+        EXPECT_EQ(ProcedureOf(spare), &SWinControl::SubclassProc);
+        ExpectOnePass(spare, ownAnswer, noted, nullptr, {});
+        wrapper = std::make_unique<NotingButton>(spare, noted);
+        ExpectOnePass(spare, ownAnswer, noted, nullptr, { wrapper.get() });
+        wrapper.reset();
+        EXPECT_EQ(ProcedureOf(spare), own);
+    });
 }
 
 struct ListenerCase {
@@ -167,6 +321,72 @@ TEST(WrapperMessages, WmCommandAtAControlWithoutParentPassesOn)
     EXPECT_TRUE(spy.Saw(WM_COMMAND));
 }
 
+TEST(WrapperMessages, WithNothingToPassOnToTheDefaultProcedureAnswers)
+{
+    enum class Lack { Wrapper, WrappersWindow, PreviousProcedure };
+    struct FallbackCase {
+        const char* Name;
+        Lack Lacking;
+    };
+    const FallbackCase cases[] = {
+        { "SubclassProc on a window without a wrapper", Lack::Wrapper },
+        { "a wrapper whose Window is null", Lack::WrappersWindow },
+        { "a wrapper without a previous procedure", Lack::PreviousProcedure },
+    };
+    for (const FallbackCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ScopedWindow window("STATIC");
+        HWND handle = window.Get();
+        // NOLINTNEXTLINE(misc-misplaced-const): the procedure pointer itself is meant to stay
+        const WNDPROC own = ProcedureOf(handle);
+        std::unique_ptr<SWinControl> wrapper;
+        if (c.Lacking == Lack::Wrapper) {
+            SetWindowLongA(handle, GWL_WNDPROC, reinterpret_cast<LONG>(&SWinControl::SubclassProc));
+        } else {
+            wrapper = std::make_unique<SWinControl>(handle);
+            if (c.Lacking == Lack::WrappersWindow)
+                wrapper->Window = nullptr;
+            else
+                wrapper->PrevWndProc = nullptr;
+        }
+        // The default procedure keeps a window's text by itself.
+        EXPECT_EQ(SendMessageA(handle, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("fallback")), TRUE);
+        EXPECT_EQ(SendMessageA(handle, WM_GETTEXTLENGTH, 0, 0), 8);
+        if (wrapper)
+            wrapper->Window = handle;
+        else
+            SetWindowLongA(handle, GWL_WNDPROC, reinterpret_cast<LONG>(own));
+    }
+}
+
+TEST(WrapperMessages, AUnicodeControlIsServedThroughTheAnsiChain)
+{
+    HWND edit = CreateWindowExW(0, L"EDIT", L"\u3042\u3044", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+        GetModuleHandleW(nullptr), nullptr);
+    ASSERT_TRUE(IsWindowUnicode(edit));
+    wchar_t wide[8] = L"";
+    {
+        // Asked through GetWindowLongA, Windows may name a Unicode procedure by a
+        // handle that only CallWindowProcA can call.
+        SEdit wrapper(edit);
+        EXPECT_STREQ(wrapper.Text, "\x82\xA0\x82\xA2");
+        // Both ways through the wrapper's ANSI procedure and back to Unicode.
+        EXPECT_TRUE(SetWindowTextW(edit, L"\u3046x"));
+        EXPECT_EQ(GetWindowTextW(edit, wide, 8), 2);
+        EXPECT_STREQ(wide, L"\u3046x");
+        wrapper.RefreshText();
+        EXPECT_STREQ(wrapper.Text, "\x82\xA4x");
+    }
+    // Which value names the procedure put back, and whether the control counts
+    // as Unicode again, is the platform's business; that it serves Unicode text
+    // is the wrapper's.
+    EXPECT_NE(ProcedureOf(edit), &SWinControl::SubclassProc);
+    EXPECT_TRUE(SetWindowTextW(edit, L"\u3048"));
+    EXPECT_EQ(GetWindowTextW(edit, wide, 8), 1);
+    EXPECT_STREQ(wide, L"\u3048");
+    DestroyWindow(edit);
+}
+
 struct StorageCase {
     const char* Name;
     std::string Stored;
@@ -228,10 +448,12 @@ TEST(WrapperText, RefreshTextKeepsOrReplacesTheStoredCopy)
     });
 }
 
-// An edit field whose WM_GETTEXTLENGTH answers less than the text it then hands out.
-class ShortLengthEdit : public SEdit {
+// An edit field whose WM_GETTEXTLENGTH answers a count of the test's: Windows
+// documents the count only as at least the length of the text, and a control
+// of someone else's may answer anything.
+class ReportingEdit : public SEdit {
 public:
-    ShortLengthEdit(HWND window, LRESULT reportedLength)
+    ReportingEdit(HWND window, LRESULT reportedLength)
         : SEdit(window)
         , ReportedLength(reportedLength)
     {
@@ -248,27 +470,38 @@ private:
     LRESULT ReportedLength;
 };
 
-TEST(WrapperText, RefreshTextReadsNoMoreThanTheReportedLength)
+TEST(WrapperText, RefreshTextTakesTheReportedLengthAsABoundOnly)
 {
-    struct ShortCase {
+    struct ReportCase {
+        const char* Name;
         const char* Stored;
+        LRESULT Reported;
+        const char* Next;
+        const char* Kept;
         bool SameStorage;
         std::vector<std::size_t> Allocations;
     };
-    const ShortCase cases[] = { { "abcdef", true, {} }, { "ab", false, { 4 } } };
+    const ReportCase cases[] = {
+        // Sized by the reported length, so cut to it rather than overrun.
+        { "less: cut, in place", "abcdef", 3, "abcdefghijkl", "abc", true, {} },
+        { "less: cut, new storage", "ab", 3, "abcdefghijkl", "abc", false, { 4 } },
+        // The storage follows the text that came, not the count.
+        { "more: in place, 4 is less than 6", "abcdef", 9, "xyz", "xyz", true, {} },
+        { "more: new storage of the text's size", "ab", 9, "xyz", "xyz", false, { 4 } },
+        { "far more: read through a block", "ab", 300, "xyz", "xyz", false, { 301, 4 } },
+    };
     RunInDialog([&](TestDialog& d) {
         HWND note = GetDlgItem(d.Window, IDC_NOTE);
-        for (const ShortCase& c : cases) {
-            SCOPED_TRACE(c.Stored);
+        for (const ReportCase& c : cases) {
+            SCOPED_TRACE(c.Name);
             SetWindowTextA(note, c.Stored);
-            ShortLengthEdit edit(note, 3);
+            ReportingEdit edit(note, c.Reported);
             char* before = edit.Text;
-            SetWindowTextA(note, "abcdefghijkl");
+            SetWindowTextA(note, c.Next);
             AllocationLog log;
             edit.RefreshText();
             log.Close();
-            // Sized by the reported length, so cut to it rather than overrun.
-            EXPECT_STREQ(edit.Text, "abc");
+            EXPECT_STREQ(edit.Text, c.Kept);
             EXPECT_EQ(edit.Text == before, c.SameStorage);
             EXPECT_EQ(log.AllocatedSizes(), c.Allocations);
         }
