@@ -119,8 +119,12 @@ int HostApiTable::Bind()
         }
     }
 
+    // A null text breaks the host's contract; it counts as an empty one, since
+    // lstrcmpA documents nothing for null.
     LPCSTR version = BKA_GetVersion();
-    // cppcheck-suppress lstrlenACalled ; lstrlenA answers 0 for a null text where strlen would fault
+    if (!version)
+        version = "";
+    // cppcheck-suppress lstrlenACalled ; the platform's count of the text's bytes, as the version rule is stated
     if (lstrlenA(version) <= kShortVersionLength && lstrcmpA(version, kSetStatusVersion) < 0)
         return 1;
     if (BKA_SetStatus)

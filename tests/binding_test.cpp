@@ -1,11 +1,15 @@
 // The host's side of the binding: stand-in hosts built from one source, each
-// lacking chosen entry points, load the real plug-in and report what it did;
-// and what the stand-in host prints of the plug-in's identity and of other files.
+// lacking chosen entry points (each required one in turn), load the real
+// plug-in and report what it did; and what the stand-in host prints of the
+// plug-in's identity and of other files.
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/child_process.h"
 #include "tests/plugin_paths.h"
@@ -41,10 +45,6 @@ constexpr BindingCase kCases[] = {
     { "host-without-SetStatus", "1.000000", false, 1 }, // eight characters: not compared
     { "host-without-SetStatus", "", true, 1 },
     { "host-without-optional", "2.00.05", true, 1 },
-    { "host-without-GetVersion", "2.80.00", false, 0 },
-    { "host-without-Command", "2.80.00", false, 0 },
-    { "host-without-GetWindowHandles", "2.80.00", false, 0 },
-    { "host-without-Connect", "2.80.00", false, 0 },
 };
 
 TEST(Binding, FollowsTheEntryPointsAndTheVersionRule)
@@ -54,6 +54,27 @@ TEST(Binding, FollowsTheEntryPointsAndTheVersionRule)
         std::string expected = std::string("active: ") + (c.Active ? "yes" : "no") + "\r\n"
             + "BKA_GetVersion calls: " + std::to_string(c.VersionCalls) + "\r\n";
         EXPECT_EQ(RunHost(c.Host, "--host-version \"" + std::string(c.Version) + "\" status"), expected);
+    }
+}
+
+// The names the build made hosts without, one each: host-without-GetVersion lacks BKA_GetVersion.
+std::vector<std::string> RequiredEntryPoints()
+{
+    std::vector<std::string> names;
+    std::stringstream list(ORVANE_REQUIRED_ENTRY_POINTS);
+    for (std::string name; std::getline(list, name, ',');)
+        names.push_back(name);
+    return names;
+}
+
+TEST(Binding, AHostLackingAnyRequiredEntryPointIsNotBoundNorAskedItsVersion)
+{
+    const std::vector<std::string> names = RequiredEntryPoints();
+    EXPECT_EQ(names.size(), 54u);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(RunHost("host-without-" + name.substr(std::strlen("BKA_")), "status"),
+            "active: no\r\nBKA_GetVersion calls: 0\r\n");
     }
 }
 

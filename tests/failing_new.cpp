@@ -1,6 +1,7 @@
 // Linked into the fault-injecting build of the plug-in in place of the C++
 // runtime's operator new: memory runs out from the allocation that the
-// environment names on, as it would for the module in a starved host.
+// environment names on, as it would for the module in a starved host; and
+// every block is counted until it is freed.
 #include <windows.h>
 
 #include <cstdlib>
@@ -13,6 +14,7 @@ namespace {
 unsigned long g_allocations;
 bool g_read;
 unsigned long g_failFrom;
+long g_liveBlocks;
 
 // A plain flag rather than a function-local static: the guard of a static
 // would pull the runtime's condition variables into the module.
@@ -34,17 +36,26 @@ void* operator new(std::size_t size)
     unsigned long failFrom = FailFrom();
     if (failFrom && ++g_allocations >= failFrom)
         throw std::bad_alloc();
-    if (void* block = std::malloc(size ? size : 1))
-        return block;
-    throw std::bad_alloc();
+    void* block = std::malloc(size ? size : 1);
+    if (!block)
+        throw std::bad_alloc();
+    ++g_liveBlocks;
+    return block;
 }
 
 void operator delete(void* block) noexcept
 {
+    if (block)
+        --g_liveBlocks;
     std::free(block);
 }
 
 void operator delete(void* block, std::size_t) noexcept
 {
-    std::free(block);
+    operator delete(block);
+}
+
+extern "C" __declspec(dllexport) long LiveBlocks()
+{
+    return g_liveBlocks;
 }

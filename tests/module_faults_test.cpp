@@ -199,7 +199,7 @@ protected:
     }
 };
 
-TEST_F(FailingConstruction, EachFailedAllocationLeavesTheModuleLoadedAndInert)
+TEST_F(FailingConstruction, EachFailedAllocationLeavesTheModuleInertAndNothingAllocated)
 {
     // Memory runs out at the first allocation of the construction, then at
     // each later one, until the construction needs fewer than that.
@@ -212,12 +212,23 @@ TEST_F(FailingConstruction, EachFailedAllocationLeavesTheModuleLoadedAndInert)
         int windowCalls = host::WindowHandleCalls();
         LoadedPlugin plugin(Path());
         ASSERT_TRUE(plugin.Loaded()) << GetLastError();
+        auto liveBlocks = plugin.Export<LiveBlocksProc>(kLiveBlocksExport);
+        ASSERT_NE(liveBlocks, nullptr);
+        // Before any callback: a block counted here is one the failed construction left.
+        const long left = liveBlocks();
         EXPECT_EQ(host::VersionCalls(), versionCalls + 1) << "the host was not bound before construction";
         bool active = CallEveryExport(plugin);
         EXPECT_EQ(plugin.Export<decltype(&BKC_OnStart)>("BKC_OnStart")(), 0);
         EXPECT_EQ(plugin.Export<decltype(&BKC_OnExit)>("BKC_OnExit")(), 0);
-        if (active)
+        if (active) {
+            EXPECT_GT(left, 0) << "the count does not see the logic object's blocks";
+            PlugInInfoRecord info {};
+            plugin.Export<decltype(&BKC_OnPlugInInfo)>("BKC_OnPlugInInfo")(&info);
+            EXPECT_STRNE(info.Name, "") << "the version resource was not read: its allocations were not tried";
+            std::printf("the construction makes %lu allocations\n", allocation - 1);
             break;
+        }
+        EXPECT_EQ(left, 0) << "blocks of the failed construction were not freed";
         EXPECT_EQ(host::WindowHandleCalls(), windowCalls) << "an inert module asked for the windows";
     }
     EXPECT_GT(allocation, 1u) << "the construction allocates nothing that could fail";

@@ -1,0 +1,124 @@
+// The frame between the host and the logic, in a process that is a host: each
+// export of the frame's test build reaches its own operation with the host's
+// arguments in order and hands back its answer; and a bound host table asks
+// the host nothing more.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "frame/exports.h"
+#include "frame/host_api_table.h"
+#include "tests/plugin_paths.h"
+#include "tests/recording_logic.h"
+#include "tools/host/host_entry_points.h"
+#include "tools/host/loaded_plugin.h"
+
+namespace {
+
+// A number of its own in each place; the pointer arguments get them too.
+constexpr HostArg kArguments[4] = { 0x10000001, 0x20000002, 0x30000003, 0x40000004 };
+
+template <typename Param>
+Param As(HostArg value)
+{
+    if constexpr (std::is_pointer_v<Param>)
+        return reinterpret_cast<Param>(value);
+    else
+        return value;
+}
+
+// Calls the export at `address` with its declared parameters, the first of kArguments.
+template <typename... Params, std::size_t... Place>
+int CallWith(FARPROC address, std::index_sequence<Place...>)
+{
+    auto exported = reinterpret_cast<int(WINAPI*)(Params...)>(reinterpret_cast<void (*)(void)>(address));
+    return exported(As<Params>(kArguments[Place])...);
+}
+
+struct ExportCase {
+    const char* Export;
+    const char* Operation; // null: the export answers by itself
+    int Arguments;
+    int (*Call)(FARPROC address);
+};
+
+// The export's type, from its declaration in frame/exports.h, decides what it is called with.
+template <typename... Params>
+constexpr ExportCase Case(const char* name, const char* operation, int(WINAPI*)(Params...))
+{
+    return { name, operation, sizeof...(Params),
+        [](FARPROC address) { return CallWith<Params...>(address, std::index_sequence_for<Params...>()); } };
+}
+
+constexpr ExportCase kExports[] = {
+    Case("BKC_OnStart", "OnStart", decltype(&BKC_OnStart) {}),
+    Case("BKC_OnExit", "OnExit", decltype(&BKC_OnExit) {}),
+    Case("BKC_OnMenuInit", nullptr, decltype(&BKC_OnMenuInit) {}),
+    Case("BKC_OnOpenFolder", "OnOpenFolder", decltype(&BKC_OnOpenFolder) {}),
+    Case("BKC_OnOpenMail", "OnOpenMail", decltype(&BKC_OnOpenMail) {}),
+    Case("BKC_OnEveryMinute", "OnEveryMinute", decltype(&BKC_OnEveryMinute) {}),
+    Case("BKC_OnOpenCompose", "OnOpenCompose", decltype(&BKC_OnOpenCompose) {}),
+    Case("BKC_OnOutgoing", "OnOutgoing", decltype(&BKC_OnOutgoing) {}),
+    Case("BKC_OnKeyDispatch", "OnKeyDispatch", decltype(&BKC_OnKeyDispatch) {}),
+    Case("BKC_OnRetrieve", "OnRetrieve", decltype(&BKC_OnRetrieve) {}),
+    Case("BKC_OnSend", "OnSend", decltype(&BKC_OnSend) {}),
+    Case("BKC_OnFinishRetrieve", "OnFinishRetrieve", decltype(&BKC_OnFinishRetrieve) {}),
+    Case("BKC_OnPlugInSetup", "OnPlugInSetup", decltype(&BKC_OnPlugInSetup) {}),
+    Case("BKC_OnPlugInInfo", "OnPlugInInfo", decltype(&BKC_OnPlugInInfo) {}),
+    Case("BKC_OnDragDrop", "OnDragDrop", decltype(&BKC_OnDragDrop) {}),
+    Case("BKC_OnBeforeFilter2", "OnBeforeFilter2", decltype(&BKC_OnBeforeFilter2) {}),
+};
+
+TEST(Forwarding, EachExportCallsItsOperationOnceWithTheHostsArgumentsAndReturnsItsAnswer)
+{
+    LoadedPlugin plugin(ProgramFolder() + kRecordingPluginFile);
+    ASSERT_TRUE(plugin.Loaded()) << GetLastError();
+    auto recorded = plugin.Export<RecordedCallsProc>(kRecordExport);
+    ASSERT_NE(recorded, nullptr);
+    ASSERT_EQ(recorded()->Calls, 0);
+
+    for (const ExportCase& c : kExports) {
+        SCOPED_TRACE(c.Export);
+        FARPROC address = GetProcAddress(plugin.Handle(), c.Export);
+        ASSERT_NE(address, nullptr);
+        const int calls = recorded()->Calls;
+        const int answer = c.Call(address);
+        const RecordedCall& record = *recorded();
+        if (!c.Operation) {
+            EXPECT_EQ(answer, 0);
+            EXPECT_EQ(record.Calls, calls) << "reached the logic";
+            continue;
+        }
+        ASSERT_EQ(record.Calls, calls + 1) << "called no operation, or more than one";
+        EXPECT_STREQ(record.Operation, c.Operation);
+        EXPECT_EQ(answer, record.Answer);
+        ASSERT_EQ(record.ArgumentCount, c.Arguments);
+        for (int i = 0; i < c.Arguments; ++i)
+            EXPECT_EQ(record.Arguments[i], kArguments[i]) << "argument " << i + 1;
+    }
+}
+
+// The test program is the host; a table of its own binds to it.
+TEST(HostApiTable, ASecondBindingAfterSuccessLooksNothingUpAndAsksNoVersion)
+{
+    HostApiTable table {};
+    const int versionCalls = host::VersionCalls();
+    ASSERT_EQ(table.Bind(), 1);
+    EXPECT_EQ(host::VersionCalls(), versionCalls + 1);
+    ASSERT_EQ(table.HostModule, GetModuleHandleA(nullptr));
+    ASSERT_NE(table.BKA_Connect, nullptr);
+
+    // With the entry fields cleared, any lookup shows as a field filled again.
+    HostApiTable cleared {};
+    cleared.HostModule = table.HostModule;
+    table = cleared;
+    EXPECT_EQ(table.Bind(), 1);
+    EXPECT_EQ(host::VersionCalls(), versionCalls + 1) << "BKA_GetVersion was called again";
+    EXPECT_EQ(std::memcmp(&table, &cleared, sizeof table), 0) << "entry points were looked up again";
+}
+
+} // namespace
