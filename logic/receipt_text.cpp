@@ -19,11 +19,17 @@ namespace receipt {
 
 namespace {
 
-// Each marker holds exactly one ':', so the pass stops only at colons and
-// looks for both markers around each.
-constexpr std::size_t kSenderColon = 6;
-constexpr std::size_t kReceiptColon = 7;
-static_assert(kSenderMarker[kSenderColon] == ':' && kReceiptMarker[kReceiptColon] == ':');
+// Both paths find a marker by first-and-last-byte filtering (as in Mula's
+// SIMD substring search): a position is looked at closely only when it holds
+// the marker's last byte and the marker's first byte stands the marker's
+// length before it; the sender marker's "first byte" is the LF before its
+// line, and the text's start stands for that LF. ExamineEnd is that filter
+// and the close look: the byte loop runs it on every position, the SSE2 path
+// only on the positions that its vector form of the same filter lets through,
+// in the blocks that can hold a marker's end at all.
+constexpr std::size_t kSenderEnd = kSenderMarkerLength - 1;
+constexpr std::size_t kReceiptEnd = kReceiptMarkerLength - 1;
+static_assert(kSenderMarker[kSenderEnd] == '>' && kReceiptMarker[0] == 'S' && kReceiptMarker[kReceiptEnd] == 'r');
 
 // Compares up to the first differing byte: the terminator differs from every
 // marker byte, so this never reads past it.
@@ -36,17 +42,36 @@ bool StandsAt(const char* at, const char* marker, std::size_t markerLength)
     return true;
 }
 
-// Checks both markers around the colon at text + colon, each unless already
-// found. Colons come in increasing order, so the first match of each marker
-// is its first occurrence.
-void ExamineColon(const char* text, std::size_t colon, Markers& found)
+// Just past the end of a line that has nothing but blanks left before its end
+// (CR LF, a lone LF, the terminator, or a CR before it), or null. Stops at the
+// first byte that cannot belong to such an end, so never reads past the
+// terminator.
+const char* BlankLineEnd(const char* rest)
 {
-    if (!found.Sender && colon >= kSenderColon
-        && StandsAt(text + colon - kSenderColon, kSenderMarker, kSenderMarkerLength))
-        found.Sender = text + colon - kSenderColon;
-    if (!found.Receipt && colon >= kReceiptColon
-        && StandsAt(text + colon - kReceiptColon, kReceiptMarker, kReceiptMarkerLength))
-        found.Receipt = text + colon - kReceiptColon;
+    while (*rest == ' ' || *rest == '\t')
+        ++rest;
+    if (*rest == '\r')
+        ++rest;
+    if (*rest == '\n')
+        return rest + 1;
+    return *rest ? nullptr : rest;
+}
+
+// Looks for each marker not found yet as ending at text[end]. Ends come in
+// increasing order, so the first match of each is its first occurrence.
+void ExamineEnd(const char* text, std::size_t end, Markers& found)
+{
+    if (text[end] == '>' && !found.SenderLine && end >= kSenderEnd
+        && (end == kSenderEnd || text[end - kSenderEnd - 1] == '\n')
+        && StandsAt(text + end - kSenderEnd, kSenderMarker, kSenderMarkerLength)) {
+        if (const char* lineEnd = BlankLineEnd(text + end + 1)) {
+            found.SenderLine = text + end - kSenderEnd;
+            found.SenderLineEnd = lineEnd;
+        }
+    }
+    if (text[end] == 'r' && !found.Receipt && end >= kReceiptEnd && text[end - kReceiptEnd] == 'S'
+        && StandsAt(text + end - kReceiptEnd, kReceiptMarker, kReceiptMarkerLength))
+        found.Receipt = text + end - kReceiptEnd;
 }
 
 } // namespace
@@ -54,170 +79,142 @@ void ExamineColon(const char* text, std::size_t colon, Markers& found)
 Markers ScanBytes(const char* text)
 {
     Markers found;
-    const char* at = text;
-    for (; *at; ++at) {
-        if (*at == ':')
-            ExamineColon(text, static_cast<std::size_t>(at - text), found);
-    }
-    found.Terminator = at;
+    std::size_t end = 0;
+    for (; text[end] && !(found.SenderLine && found.Receipt); ++end)
+        ExamineEnd(text, end, found);
+    found.Terminator = text + end + std::strlen(text + end);
     return found;
 }
 
 #if ORVANE_RECEIPT_SSE2
 
-// Only these functions use SSE2; the rest of the build keeps its own ISA.
-#define ORVANE_SSE2 __attribute__((target("sse2"), no_sanitize_address))
+// Compiled for SSE2 whatever the rest of the build targets, and kept out of
+// AddressSanitizer's checks: these functions read whole aligned blocks, so
+// past the terminator inside the block that holds it.
+#define SSE2_WITHOUT_ADDRESS_SANITIZER __attribute__((target("sse2"), no_sanitize_address))
 
 namespace {
 
 constexpr std::size_t kBlock = 16;
 
-// Blocks filtered in one run after a colon, before the check whether colons
-// still come.
-constexpr int kRunBlocks = 16;
+// Each marker has a blank 2 or 3 bytes before its last byte: a block that
+// holds neither a blank nor the terminator, after a block without a blank in
+// its last 3 lanes, holds no marker's end, and is not filtered.
+constexpr std::size_t kBlankBeforeEnd = 3;
+static_assert(kSenderMarker[kSenderEnd - 2] == ' ' && kReceiptMarker[kReceiptEnd - kBlankBeforeEnd] == ' ');
 
-// The last bytes of each marker, which none of its near-matches has: the '>'
-// of "Sender: <>" and the "or" of "Subject: Read Receipt for".
-constexpr std::size_t kSenderEnd = kSenderMarkerLength - 1;
-constexpr std::size_t kReceiptEnd = kReceiptMarkerLength - 1;
-static_assert(kSenderMarker[kSenderEnd] == '>');
-static_assert(kReceiptMarker[kReceiptEnd - 1] == 'o' && kReceiptMarker[kReceiptEnd] == 'r');
+// Where blanks are dense, the filter costs the CPU enough work per block that
+// its own loads stop running ahead of it, and on a new 4 KiB page no hardware
+// prefetcher does: a hint for the line this far ahead keeps the memory busy.
+// It is a hint, not a read: it cannot fault and brings nothing into the pass,
+// wherever the terminator is. 32 MiB of near-matches or of "X-Sender: <>"
+// lines under Wine: 2.4 to 2.8 times the reference without it, 0.9 with it.
+constexpr std::size_t kPrefetchAhead = 2048;
 
-// A marker ends at most this far after its colon.
-constexpr std::size_t kColonToEnd = kReceiptEnd - kReceiptColon;
-static_assert(kColonToEnd >= kSenderEnd - kSenderColon && kColonToEnd <= 2 * kBlock);
-
-ORVANE_SSE2 inline __m128i LoadBlock(const char* block)
+SSE2_WITHOUT_ADDRESS_SANITIZER inline __m128i LoadBlock(const char* block)
 {
     return _mm_load_si128(reinterpret_cast<const __m128i*>(block));
 }
 
-ORVANE_SSE2 inline unsigned Lanes(__m128i hits)
+// The 16 bytes that end `distance` bytes before the end of the block: bytes
+// of the text that the pass has read already.
+SSE2_WITHOUT_ADDRESS_SANITIZER inline __m128i LoadBefore(const char* block, std::size_t distance)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(block - distance));
+}
+
+SSE2_WITHOUT_ADDRESS_SANITIZER inline __m128i Equal(__m128i bytes, char value)
+{
+    return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(value));
+}
+
+SSE2_WITHOUT_ADDRESS_SANITIZER inline unsigned Lanes(__m128i hits)
 {
     return static_cast<unsigned>(_mm_movemask_epi8(hits));
 }
 
-// Where a byte is either the value (in every lane) or NUL: min(b, b ^ value)
-// is 0 exactly there.
-ORVANE_SSE2 inline __m128i ValueOrNul(__m128i bytes, __m128i value)
+SSE2_WITHOUT_ADDRESS_SANITIZER inline unsigned TerminatorIn(const char* block)
 {
-    return _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_xor_si128(bytes, value)), _mm_setzero_si128());
+    return Lanes(Equal(LoadBlock(block), '\0'));
 }
 
-ORVANE_SSE2 inline unsigned TerminatorIn(__m128i bytes)
+// Lanes that hold a blank or the terminator: the two bytes with no bit set
+// outside 0x20.
+SSE2_WITHOUT_ADDRESS_SANITIZER inline unsigned BlankOrTerminatorIn(const char* block)
 {
-    return Lanes(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
+    return Lanes(Equal(_mm_and_si128(LoadBlock(block), _mm_set1_epi8(~' ')), '\0'));
 }
 
-ORVANE_SSE2 inline unsigned ColonsIn(const char* block)
-{
-    return Lanes(_mm_cmpeq_epi8(LoadBlock(block), _mm_set1_epi8(':')));
-}
-
-// Lanes of the block on which a marker may end, and the terminator's. Reads
-// the byte before the block too, which the pass has read already.
-ORVANE_SSE2 inline unsigned EndsOrTerminator(const char* block)
+// The filter on the 16 ends of the block: lanes on which a marker's last byte
+// stands with its first byte in place, and the terminator's lanes. Needs a
+// marker's length of text before the block.
+SSE2_WITHOUT_ADDRESS_SANITIZER inline unsigned FilteredEndsOrTerminator(const char* block)
 {
     const __m128i bytes = LoadBlock(block);
-    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block - 1));
-    const __m128i receiptEnd = _mm_and_si128(
-        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('r')), _mm_cmpeq_epi8(before, _mm_set1_epi8('o')));
-    return Lanes(_mm_or_si128(ValueOrNul(bytes, _mm_set1_epi8('>')), receiptEnd));
+    const __m128i sender = _mm_and_si128(Equal(bytes, '>'), Equal(LoadBefore(block, kSenderEnd + 1), '\n'));
+    const __m128i receipt = _mm_and_si128(Equal(bytes, 'r'), Equal(LoadBefore(block, kReceiptEnd), 'S'));
+    return Lanes(_mm_or_si128(_mm_or_si128(sender, receipt), Equal(bytes, '\0')));
 }
 
-// From the aligned block on, the first block that holds a colon or the
-// terminator. Each block is tested before the next is read, so the reads end
-// with the block that holds the terminator.
-ORVANE_SSE2 const char* NextColonOrTerminator(const char* block)
+// The lanes before the terminator's; all lanes without one.
+inline unsigned LanesBefore(unsigned terminator)
 {
-    __m128i colon = _mm_set1_epi8(':');
-    // Kept in a register: folded into each compare as a memory operand, it
-    // would cost every block a third load.
-    __asm__("" : "+x"(colon));
-    for (;; block += 4 * kBlock) {
-        if (Lanes(ValueOrNul(LoadBlock(block), colon)))
-            return block;
-        if (Lanes(ValueOrNul(LoadBlock(block + kBlock), colon)))
-            return block + kBlock;
-        if (Lanes(ValueOrNul(LoadBlock(block + 2 * kBlock), colon)))
-            return block + 2 * kBlock;
-        if (Lanes(ValueOrNul(LoadBlock(block + 3 * kBlock), colon)))
-            return block + 3 * kBlock;
-    }
-}
-
-// From the aligned block on, the block that holds the terminator, and the
-// terminator's lane.
-ORVANE_SSE2 const char* NextTerminator(const char* block, unsigned& lanes)
-{
-    for (;; block += kBlock) {
-        if ((lanes = TerminatorIn(LoadBlock(block))))
-            return block;
-    }
-}
-
-// Checks both markers as ending on each of the lanes, in increasing order.
-void ExamineEnds(const char* text, const char* block, unsigned lanes, Markers& found)
-{
-    for (; lanes; lanes &= lanes - 1) {
-        const std::size_t end = static_cast<std::size_t>(block - text) + __builtin_ctz(lanes);
-        if (!found.Sender && end >= kSenderEnd && StandsAt(text + end - kSenderEnd, kSenderMarker, kSenderMarkerLength))
-            found.Sender = text + end - kSenderEnd;
-        if (!found.Receipt && end >= kReceiptEnd
-            && StandsAt(text + end - kReceiptEnd, kReceiptMarker, kReceiptMarkerLength))
-            found.Receipt = text + end - kReceiptEnd;
-    }
+    return (terminator & (0u - terminator)) - 1;
 }
 
 } // namespace
 
-ORVANE_SSE2 Markers ScanSse2(const char* text)
+SSE2_WITHOUT_ADDRESS_SANITIZER Markers ScanSse2(const char* text)
 {
     Markers found;
-    // Byte by byte past the first block boundary: nothing before the text is
-    // read, and each block read later has a byte of the text before it.
-    const char* at = text;
-    do {
-        if (!*at) {
-            found.Terminator = at;
+    // The byte loop up to the first block boundary with the longer marker's
+    // length of text before it, so that the vector filter reads only the text.
+    const std::size_t firstBlock = (reinterpret_cast<std::uintptr_t>(text + kReceiptEnd) + kBlock - 1) / kBlock * kBlock
+        - reinterpret_cast<std::uintptr_t>(text);
+    std::size_t end = 0;
+    for (; end != firstBlock; ++end) {
+        if (!text[end]) {
+            found.Terminator = text + end;
             return found;
         }
-        if (*at == ':')
-            ExamineColon(text, static_cast<std::size_t>(at - text), found);
-        ++at;
-    } while (reinterpret_cast<std::uintptr_t>(at) % kBlock);
+        ExamineEnd(text, end, found);
+    }
 
-    unsigned lanes = 0;
-    while (!found.Sender || !found.Receipt) {
-        // Most text holds no colon: only a colon can begin a run of blocks in
-        // which the markers' ends are looked for.
-        at = NextColonOrTerminator(at);
-        for (;;) {
-            const char* const runEnd = at + kRunBlocks * kBlock;
-            for (; at != runEnd; at += kBlock) {
-                if (!(lanes = EndsOrTerminator(at)))
-                    continue;
-                if (const unsigned terminator = TerminatorIn(LoadBlock(at))) {
-                    ExamineEnds(text, at, lanes & ((terminator & (0u - terminator)) - 1), found);
-                    found.Terminator = at + __builtin_ctz(terminator);
-                    return found;
-                }
-                ExamineEnds(text, at, lanes, found);
-                if (found.Sender && found.Receipt)
-                    break;
+    // Each block is tested for the terminator before the next is read, so the
+    // reads end with the block that holds it. A block is filtered when it
+    // holds a blank or the terminator, or when the block before it holds a
+    // blank in its last lanes.
+    unsigned blanks = BlankOrTerminatorIn(text + end);
+    unsigned blanksBefore = ~0u; // the byte loop may have ended on a blank
+    for (;;) {
+        if (!blanks && !(blanksBefore >> (kBlock - kBlankBeforeEnd))) {
+            do {
+                end += kBlock;
+            } while (!(blanks = BlankOrTerminatorIn(text + end)));
+        }
+        _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(text + end) + kPrefetchAhead), _MM_HINT_T0);
+        if (const unsigned lanes = FilteredEndsOrTerminator(text + end)) {
+            const unsigned terminator = TerminatorIn(text + end);
+            for (unsigned ends = lanes & LanesBefore(terminator); ends; ends &= ends - 1)
+                ExamineEnd(text, end + static_cast<std::size_t>(__builtin_ctz(ends)), found);
+            if (terminator) {
+                found.Terminator = text + end + __builtin_ctz(terminator);
+                return found;
             }
-            if (at != runEnd) {
-                at += kBlock;
-                break;
-            }
-            // A colon in the last two blocks may belong to a marker that ends
-            // after them: the run goes on.
-            if (!(ColonsIn(at - 2 * kBlock) | ColonsIn(at - kBlock)))
+            if (found.SenderLine && found.Receipt)
                 break;
         }
+        blanksBefore = blanks;
+        end += kBlock;
+        blanks = BlankOrTerminatorIn(text + end);
     }
-    at = NextTerminator(at, lanes);
-    found.Terminator = at + __builtin_ctz(lanes);
+
+    // Both found: only the terminator is left to find.
+    unsigned terminator = 0;
+    do {
+        end += kBlock;
+    } while (!(terminator = TerminatorIn(text + end)));
+    found.Terminator = text + end + __builtin_ctz(terminator);
     return found;
 }
 
@@ -235,17 +232,12 @@ Markers Scan(const char* text)
 bool RemoveEmptySenderLine(char* text)
 {
     const Markers found = Scan(text);
-    if (!found.Sender || !found.Receipt)
+    if (!found.SenderLine || !found.Receipt)
         return false;
 
-    char* line = text + (found.Sender - text);
-    const std::size_t left = static_cast<std::size_t>(found.Terminator - found.Sender);
-    if (left < kRemovedLength) {
-        *line = '\0';
-        return true;
-    }
-    // One move of the tail, terminator included, over the removed bytes.
-    std::memmove(line, line + kRemovedLength, left - kRemovedLength + 1);
+    // One move of the tail, terminator included, over the line.
+    std::memmove(text + (found.SenderLine - text), found.SenderLineEnd,
+        static_cast<std::size_t>(found.Terminator - found.SenderLineEnd) + 1);
     return true;
 }
 

@@ -1,5 +1,11 @@
 // The text rewrite behind OnSend, on plain bytes: no platform header, so that
 // it also builds natively for sanitizers and fuzzers.
+//
+// An empty sender line starts at the text's first byte or right after an LF,
+// holds exactly "Sender: <>", then any number of blanks (space or tab), then
+// its end: CR LF, a lone LF, or the terminator (a CR just before the
+// terminator belongs to the line). A "Sender: <>" that does not form such a
+// line is text like any other.
 #pragma once
 
 #include <cstddef>
@@ -18,19 +24,19 @@ constexpr char kReceiptMarker[] = "Subject: Read Receipt for";
 constexpr std::size_t kSenderMarkerLength = sizeof kSenderMarker - 1;
 constexpr std::size_t kReceiptMarkerLength = sizeof kReceiptMarker - 1;
 
-// The sender marker and the two bytes after it: in a header line, its CR LF.
-constexpr std::size_t kRemovedLength = kSenderMarkerLength + 2;
-
-// Where the markers first stand in a NUL-terminated text, each searched from
-// the text's first byte, and where its terminator is.
+// What one pass over a NUL-terminated text finds.
 struct Markers {
-    const char* Sender = nullptr;
+    // The first empty sender line: its "S", and just past its line end (past
+    // its LF, or its terminator when the text ends on the line).
+    const char* SenderLine = nullptr;
+    const char* SenderLineEnd = nullptr;
+    // The first receipt marker, anywhere in the text.
     const char* Receipt = nullptr;
     const char* Terminator = nullptr;
 };
 
-// Both searches fused into one pass, a byte at a time. Reads nothing outside
-// the text and its terminator: this is what sanitizers and fuzzers run.
+// The pass a byte at a time. Reads nothing outside the text and its
+// terminator: this is what sanitizers and fuzzers run.
 Markers ScanBytes(const char* text);
 
 #if ORVANE_RECEIPT_SSE2
@@ -45,10 +51,10 @@ Markers ScanSse2(const char* text);
 // under AddressSanitizer.
 Markers Scan(const char* text);
 
-// When the NUL-terminated text holds both markers, removes the empty sender
-// line that begins at the first sender marker, in place, and returns true.
-// A marker with fewer than two bytes after it is removed up to the terminator.
-// Never writes past the terminator; allocates nothing.
+// When the NUL-terminated text holds the receipt marker and an empty sender
+// line, removes the first such line, its line end included, in place, with
+// one move of the tail, and returns true. Never writes past the terminator;
+// allocates nothing.
 bool RemoveEmptySenderLine(char* text);
 
 } // namespace receipt

@@ -83,7 +83,7 @@ TEST_F(ActivePlugin, SendWorksFromAMisalignedStack)
     // A long text takes the 16-byte path through every stage of its search.
     std::string nearMatches;
     while (nearMatches.size() < 4096)
-        nearMatches += "Sender: <\r\nSubject: Read Receipt fo\r\n";
+        nearMatches += "Sender: <\r\nSubject: Read Receipt fo\r\nX-Sender: <>\r\n";
     const std::string receipt = "Subject: Read Receipt for x\r\n";
     const std::string text = nearMatches + "Sender: <>\r\n" + nearMatches + receipt + nearMatches;
     const std::string expected = nearMatches + nearMatches + receipt + nearMatches;

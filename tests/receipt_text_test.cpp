@@ -16,6 +16,7 @@
 #endif
 
 #include "tests/receipt_cases.h"
+#include "tests/receipt_model.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ TEST(RemoveEmptySenderLine, LeavesExactlyTheExpectedBytes)
 
         bool removed = receipt::RemoveEmptySenderLine(buffer.data());
 
+        EXPECT_EQ(model::Rewrite(c.Text), c.Expected) << "the model the fuzz target holds the rewrite against";
         EXPECT_EQ(removed, c.Text != c.Expected);
         EXPECT_EQ(std::string(buffer.data()), c.Expected);
         for (size_t i = c.Text.size() + 1; i < buffer.size(); ++i)
@@ -59,8 +61,8 @@ const std::vector<ScanPath>& ScanPaths()
     return paths;
 }
 
-// Past the terminator: bytes that would complete either marker if a scan
-// looked beyond the text.
+// Past the terminator: bytes that would complete either marker, or spoil a
+// line that ends at the terminator, if a scan looked beyond the text.
 constexpr char kTempting[] = "Sender: <>Subject: Read Receipt foror>";
 
 // Offset of a found marker, or npos, as std::string::find reports it.
@@ -69,11 +71,12 @@ size_t OffsetOf(const char* found, const char* text)
     return found ? static_cast<size_t>(found - text) : std::string::npos;
 }
 
-// Every path finds what std::string::find finds, with the text starting at
-// each offset of a 64-byte-aligned buffer, so that its start and its
-// terminator fall on every lane of a block.
+// Every path finds what the model finds, with the text starting at each
+// offset of a 64-byte-aligned buffer, so that its start and its terminator
+// fall on every lane of a block.
 void ExpectScansFind(const std::string& text)
 {
+    const model::LineSpan line = model::FirstEmptySenderLine(text);
     constexpr size_t kAlignment = 64;
     std::vector<char> storage(text.size() + 3 * kAlignment + sizeof kTempting);
     const auto base = reinterpret_cast<std::uintptr_t>(storage.data());
@@ -86,7 +89,8 @@ void ExpectScansFind(const std::string& text)
         for (const ScanPath& path : ScanPaths()) {
             SCOPED_TRACE(testing::Message() << path.Name << " at offset " << offset);
             const receipt::Markers found = path.Scan(start);
-            ASSERT_EQ(OffsetOf(found.Sender, start), text.find(receipt::kSenderMarker));
+            ASSERT_EQ(OffsetOf(found.SenderLine, start), line.Begin);
+            ASSERT_EQ(OffsetOf(found.SenderLineEnd, start), line.End);
             ASSERT_EQ(OffsetOf(found.Receipt, start), text.find(receipt::kReceiptMarker));
             ASSERT_EQ(OffsetOf(found.Terminator, start), text.size());
         }
@@ -103,12 +107,13 @@ TEST(ReceiptScan, FindsTheFirstMarkersOfEveryCase)
 
 TEST(ReceiptScan, FindsMarkersAcrossBlockBoundaries)
 {
-    // Base64 holds no colon; the markers and their near-matches stand at
-    // every offset around the 16- and 64-byte boundaries.
+    // Base64 holds no blank and no line end; the markers, lines and their
+    // near-matches stand at every offset around the 16- and 64-byte boundaries.
     const std::string filler(80, 'Q');
     const std::vector<std::string> pieces = {
-        receipt::kSenderMarker, receipt::kReceiptMarker, "Sender: <", "Subject: Read Receipt fo",
-        "Sender: <x", "Subject: Read Receipt fox", ":  >", ":", "\r\n",
+        receipt::kSenderMarker, receipt::kReceiptMarker, "\nSender: <>\n", "\r\nSender: <> \t\r\n", "\nSender: <>",
+        "\nSender: <>\r", "\nSender: <", "\nSender: <>x", "\nX-Sender: <>\r\n", "Subject: Read Receipt fo",
+        "Subject: Read Receipt fox", " ", "\n", "\n  >", "\r\n",
     };
     for (const std::string& piece : pieces) {
         for (size_t at = 0; at <= filler.size(); ++at) {
@@ -116,33 +121,34 @@ TEST(ReceiptScan, FindsMarkersAcrossBlockBoundaries)
             const std::string text = filler.substr(0, at) + piece + filler.substr(at);
             ExpectScansFind(text);
             ExpectScansFind(text + receipt::kReceiptMarker);
-            ExpectScansFind(receipt::kSenderMarker + text);
+            ExpectScansFind(std::string("Sender: <>\n") + text);
+            ExpectScansFind(filler.substr(0, at) + piece);
         }
     }
 }
 
-TEST(ReceiptScan, FindsMarkersWhereTheBlocksAfterAColonEnd)
+TEST(ReceiptScan, FindsMarkersAtEveryDistanceFromALoneBlank)
 {
-    // A lone colon past the first block, then a marker at every distance
-    // around the end of the stretch of blocks that the colon sends through
-    // the closer look.
-    for (const std::string marker : { receipt::kSenderMarker, receipt::kReceiptMarker }) {
-        for (size_t gap = 200; gap <= 300; ++gap) {
-            SCOPED_TRACE(testing::Message() << '"' << marker << "\" " << gap << " bytes after a colon");
-            ExpectScansFind(std::string(32, 'Q') + ":" + std::string(gap, 'Q') + marker + std::string(40, 'Q'));
+    // A stretch without blanks skips blocks: a blank past the first block,
+    // then a line and a marker at every distance around the blocks after it.
+    for (const std::string& marker : { std::string("\nSender: <>\r\n"), std::string(receipt::kReceiptMarker) }) {
+        for (size_t gap = 0; gap <= 80; ++gap) {
+            SCOPED_TRACE(testing::Message() << '"' << marker << "\" " << gap << " bytes after a blank");
+            ExpectScansFind(std::string(40, 'Q') + " " + std::string(gap, 'Q') + marker + std::string(40, 'Q'));
         }
     }
 }
 
 TEST(ReceiptScan, FindsMarkersAfterLongRunsOfNearMatches)
 {
-    for (const std::string nearMatch : { "Sender: <", "Subject: Read Receipt fo", "Sender: <\r\nSubject: Read Receipt fo\r\n" }) {
+    for (const std::string nearMatch : { "Sender: <", "Subject: Read Receipt fo", "Sender: <\r\nSubject: Read Receipt fo\r\n",
+             "X-Sender: <>\r\n", "Sender: <>x\r\n", "\n  >" }) {
         SCOPED_TRACE(nearMatch);
         std::string run;
         while (run.size() < 4096)
             run += nearMatch;
         ExpectScansFind(run);
-        ExpectScansFind(run + receipt::kSenderMarker + run + receipt::kReceiptMarker + run);
+        ExpectScansFind(run + "\nSender: <>\n" + run + receipt::kReceiptMarker + run);
         ExpectScansFind(run + receipt::kReceiptMarker + "\r\n" + receipt::kSenderMarker);
     }
 }
@@ -153,7 +159,7 @@ TEST(ReceiptScan, AgreesOnRandomTexts)
     // frequent and land at every alignment.
     const std::vector<std::string> fragments = {
         receipt::kSenderMarker, receipt::kReceiptMarker, "Sender: <", "Subject: Read Receipt fo",
-        ":", ">", "or", " ", "r", "\r\n", "Sender", "Subject: ", "\x82\xa0", "AbC+/9",
+        ":", ">", "or", " ", "\t", "r", "\r\n", "\n", "\r", "Sender", "Subject: ", "\x82\xa0", "AbC+/9",
     };
     // NOLINTNEXTLINE(cert-msc32-c,cert-msc51-cpp): the same texts on every run, so that a failure repeats.
     std::mt19937 random(20261218);
@@ -211,30 +217,47 @@ private:
     size_t Size;
 };
 
-TEST(ReceiptScan, ReadsNothingPastTheTerminatorsBlock)
+// The text fills the page up to the terminator, on each lane of the page's
+// last block, and its first byte is the page's first: a read on either side
+// of the text's blocks faults. `head` opens the text and `tail` ends it.
+void ExpectScansStayOnThePage(const std::string& head, const std::string& tail)
 {
     GuardedPage page;
     ASSERT_TRUE(page.Ready());
-    const std::string tail = std::string("Sender: <\r\n") + receipt::kReceiptMarker + "\r\nX-Sender: <";
-    // The terminator on each lane of the page's last block, the text's first
-    // byte at the page's start: a read on either side of the block faults.
     for (size_t lane = 0; lane < 16; ++lane) {
         char* terminator = page.End() - 16 + lane;
         std::memset(page.Begin(), 'Q', static_cast<size_t>(terminator - page.Begin()));
+        std::memcpy(page.Begin(), head.data(), head.size());
         std::memcpy(terminator - tail.size(), tail.data(), tail.size());
         *terminator = '\0';
+        const std::string text(page.Begin());
+        const model::LineSpan line = model::FirstEmptySenderLine(text);
         for (const ScanPath& path : ScanPaths()) {
             SCOPED_TRACE(testing::Message() << path.Name << ", terminator on lane " << lane);
             const receipt::Markers found = path.Scan(page.Begin());
-            EXPECT_EQ(found.Terminator, terminator);
-            EXPECT_EQ(found.Sender, nullptr);
-            EXPECT_EQ(found.Receipt, terminator - tail.size() + 11);
+            EXPECT_EQ(OffsetOf(found.Terminator, page.Begin()), text.size());
+            EXPECT_EQ(OffsetOf(found.SenderLine, page.Begin()), line.Begin);
+            EXPECT_EQ(OffsetOf(found.SenderLineEnd, page.Begin()), line.End);
+            EXPECT_EQ(OffsetOf(found.Receipt, page.Begin()), text.find(receipt::kReceiptMarker));
         }
-        // And the rewrite, with the empty sender line as the text's last bytes.
-        std::memcpy(terminator - 12, "Sender: <>\r\n", 12);
-        ASSERT_TRUE(receipt::RemoveEmptySenderLine(page.Begin()));
-        EXPECT_EQ(terminator[-12], '\0');
+        SCOPED_TRACE(testing::Message() << "rewrite, terminator on lane " << lane);
+        EXPECT_EQ(receipt::RemoveEmptySenderLine(page.Begin()), text != model::Rewrite(text));
+        EXPECT_EQ(std::string(page.Begin()), model::Rewrite(text));
     }
+}
+
+TEST(ReceiptScan, ReadsNothingPastTheTerminatorsBlock)
+{
+    const std::string receiptLine = std::string(receipt::kReceiptMarker) + "\r\n";
+    // Still searching for both markers when the terminator comes.
+    ExpectScansStayOnThePage("", "Sender: <\r\n" + receiptLine + "X-Sender: <");
+    // The sender line found last, at the very end.
+    ExpectScansStayOnThePage(receiptLine, "\r\nSender: <>\r\n");
+    ExpectScansStayOnThePage(receiptLine, "\r\nSender: <> \r");
+    ExpectScansStayOnThePage(receiptLine, "\r\nSender: <>");
+    // Both found at the start: then only the terminator is sought.
+    ExpectScansStayOnThePage("Sender: <>\r\n" + receiptLine, "");
+    ExpectScansStayOnThePage(receiptLine + "Sender: <>\n", "\r\n");
 }
 
 } // namespace

@@ -8,28 +8,13 @@
 #include <string>
 
 #include "tests/fuzz/fuzz_support.h"
-
-namespace {
-
-// Both markers searched from the start; when both are there, the 12 bytes
-// from the first sender marker go, or everything from it to the end when
-// fewer than two bytes follow it (erase stops at the end by itself).
-std::string ModelRewrite(std::string text, bool& removed)
-{
-    const std::size_t sender = text.find("Sender: <>");
-    removed = sender != std::string::npos && text.find("Subject: Read Receipt for") != std::string::npos;
-    if (removed)
-        text.erase(sender, 12);
-    return text;
-}
-
-} // namespace
+#include "tests/receipt_model.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     fuzz::ExactText text(data, size);
-    bool modelRemoved = false;
-    const std::string expected = ModelRewrite(std::string(text.Text(), text.Length()), modelRemoved);
+    const std::string original(text.Text(), text.Length());
+    const std::string expected = model::Rewrite(original);
 
 #if ORVANE_RECEIPT_SSE2
     // The 16-byte path reads past the terminator inside its block, which is
@@ -37,14 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // still find what the byte loop finds.
     const receipt::Markers bytes = receipt::ScanBytes(text.Text());
     const receipt::Markers blocks = receipt::ScanSse2(text.Text());
-    fuzz::Require(blocks.Sender == bytes.Sender && blocks.Receipt == bytes.Receipt
-            && blocks.Terminator == bytes.Terminator,
+    fuzz::Require(blocks.SenderLine == bytes.SenderLine && blocks.SenderLineEnd == bytes.SenderLineEnd
+            && blocks.Receipt == bytes.Receipt && blocks.Terminator == bytes.Terminator,
         "the SSE2 search finds what the byte loop finds");
 #endif
 
     const bool removed = receipt::RemoveEmptySenderLine(text.Text());
 
-    fuzz::Require(removed == modelRemoved, "reports a removal exactly when both markers are there");
+    fuzz::Require(removed == (expected != original), "reports a removal exactly when the model removes a line");
     fuzz::Require(text.Text() == expected, "leaves exactly the bytes of the model");
     return 0;
 }

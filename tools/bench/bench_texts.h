@@ -22,6 +22,9 @@ enum class TextKind {
     SenderNearMatches,
     // "Subject: Read Receipt fo" repeated: all of the marker but its last byte.
     ReceiptNearMatches,
+    // "X-Sender: <>" CR LF lines and no receipt marker: every sender marker
+    // stands inside a longer header name, so none begins an empty sender line.
+    PrefixedSenderLines,
     // A receipt with its empty sender line among the headers, then an attachment.
     Receipt,
 };
@@ -35,6 +38,8 @@ inline const char* KindName(TextKind kind)
         return "near-matches \"Sender: <\"";
     case TextKind::ReceiptNearMatches:
         return "near-matches \"Subject: Read Receipt fo\"";
+    case TextKind::PrefixedSenderLines:
+        return "lines \"X-Sender: <>\", no receipt marker";
     case TextKind::Receipt:
         return "markers present";
     }
@@ -52,6 +57,9 @@ inline std::string MakeText(TextKind kind, std::size_t size)
         break;
     case TextKind::ReceiptNearMatches:
         unit = "Subject: Read Receipt fo";
+        break;
+    case TextKind::PrefixedSenderLines:
+        unit = "X-Sender: <>\r\n";
         break;
     case TextKind::Receipt:
         text = "Sender: <>\r\n";

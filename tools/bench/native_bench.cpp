@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "logic/receipt_text.h"
+#include "tests/receipt_model.h"
 #include "tools/bench/bench_texts.h"
 
 namespace {
@@ -42,6 +43,7 @@ void RegisterAll(std::size_t size)
         { TextKind::Plain, "plain" },
         { TextKind::SenderNearMatches, "sender-near" },
         { TextKind::ReceiptNearMatches, "receipt-near" },
+        { TextKind::PrefixedSenderLines, "x-sender-lines" },
     };
     for (const auto& [kind, kindName] : kinds) {
         const std::string suffix = "/" + kindName + "/" + sizeName;
@@ -83,11 +85,10 @@ void RegisterAll(std::size_t size)
     Register("reference+memmove" + suffix, TextKind::Receipt, size, [](benchmark::State& state, bench::AlignedText& text) {
         state.PauseTiming();
         text.Restore();
+        const model::LineSpan line = model::FirstEmptySenderLine(text.Text());
         state.ResumeTiming();
-        const std::size_t line = text.Text().find(receipt::kSenderMarker);
         benchmark::DoNotOptimize(bench::ReferenceScan(text.Data(), text.Size(), bench::kAbsentByte));
-        std::memmove(text.Data() + line, text.Data() + line + receipt::kRemovedLength,
-            text.Size() - line - receipt::kRemovedLength + 1);
+        std::memmove(text.Data() + line.Begin, text.Data() + line.End, text.Size() - line.End + 1);
         benchmark::ClobberMemory();
     });
 }

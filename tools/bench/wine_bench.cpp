@@ -14,6 +14,7 @@
 #include "frame/exports.h"
 #include "logic/receipt_text.h"
 #include "tests/plugin_paths.h"
+#include "tests/receipt_model.h"
 #include "tools/bench/bench_texts.h"
 #include "tools/host/host_entry_points.h"
 #include "tools/host/loaded_plugin.h"
@@ -100,17 +101,20 @@ struct Bench {
         const int strstrCalls = std::max(1, calls / 64);
         std::vector<double> reference, onSend, strstrTwice, onSendRatio, strstrRatio;
         size_t sink = 0;
+        size_t strstrFound = 0;
         for (int r = 0; r < Set.Repetitions; ++r) {
             reference.push_back(PerCall(calls, [&] { sink += bench::ReferenceScan(text.Data(), text.Size(), bench::kAbsentByte); }));
             onSend.push_back(PerCall(calls, [&] { sink += OnSend(text.Data()); }));
             strstrTwice.push_back(PerCall(strstrCalls, [&] {
-                sink += Strstr(text.Data(), receipt::kSenderMarker) != nullptr;
-                sink += Strstr(text.Data(), receipt::kReceiptMarker) != nullptr;
+                strstrFound += Strstr(text.Data(), receipt::kSenderMarker) != nullptr;
+                strstrFound += Strstr(text.Data(), receipt::kReceiptMarker) != nullptr;
             }));
             onSendRatio.push_back(onSend.back() / reference.back());
             strstrRatio.push_back(strstrTwice.back() / reference.back());
         }
-        if (sink != text.Size() * calls * Set.Repetitions)
+        const size_t markers = (text.Text().find(receipt::kSenderMarker) != std::string::npos)
+            + (text.Text().find(receipt::kReceiptMarker) != std::string::npos);
+        if (sink != text.Size() * calls * Set.Repetitions || strstrFound != markers * strstrCalls * Set.Repetitions)
             std::printf("(a scan found a byte it should not have)\n");
         const double ratio = Median(onSendRatio);
         char target[64];
@@ -127,8 +131,8 @@ struct Bench {
     void RewriteRow(size_t size)
     {
         bench::AlignedText text(bench::MakeText(bench::TextKind::Receipt, size));
-        const size_t line = text.Text().find(receipt::kSenderMarker);
-        const size_t tail = text.Size() - line - receipt::kRemovedLength + 1;
+        const model::LineSpan line = model::FirstEmptySenderLine(text.Text());
+        const size_t tail = text.Size() - line.End + 1;
         std::vector<double> scanAndMove, onSend, ratios;
         bool removed = true;
         for (int r = 0; r < Set.Repetitions; ++r) {
@@ -136,11 +140,11 @@ struct Bench {
             size_t scanned = 0;
             const double scan = PerCall(1, [&] { scanned = bench::ReferenceScan(text.Data(), text.Size(), bench::kAbsentByte); });
             removed = removed && scanned == text.Size();
-            const double move = PerCall(1, [&] { Memmove(text.Data() + line, text.Data() + line + receipt::kRemovedLength, tail); });
+            const double move = PerCall(1, [&] { Memmove(text.Data() + line.Begin, text.Data() + line.End, tail); });
             scanAndMove.push_back(scan + move);
             text.Restore();
             onSend.push_back(PerCall(1, [&] { OnSend(text.Data()); }));
-            removed = removed && std::strlen(text.Data()) == text.Size() - receipt::kRemovedLength;
+            removed = removed && std::strlen(text.Data()) == text.Size() - (line.End - line.Begin);
             ratios.push_back(onSend.back() / scanAndMove.back());
         }
         const double ratio = Median(ratios);
@@ -204,10 +208,12 @@ bool RunScans(Bench& bench, const std::string& plugin)
     bench.ScanRow(TextKind::Plain, bench.Set.Large, 1.2);
     bench.ScanRow(TextKind::SenderNearMatches, bench.Set.Large, 2.0);
     bench.ScanRow(TextKind::ReceiptNearMatches, bench.Set.Large, 2.0);
+    bench.ScanRow(TextKind::PrefixedSenderLines, bench.Set.Large, 2.0);
     bench.ScanRow(TextKind::Plain, bench.Set.Small, 2.0);
     // In cache, for the record: the per-byte cost against the large rows.
     bench.ScanRow(TextKind::SenderNearMatches, bench.Set.Small, 0);
     bench.ScanRow(TextKind::ReceiptNearMatches, bench.Set.Small, 0);
+    bench.ScanRow(TextKind::PrefixedSenderLines, bench.Set.Small, 0);
     bench.RewriteRow(bench.Set.Large);
     return true;
 }
