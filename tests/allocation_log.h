@@ -1,5 +1,6 @@
 // Notes the array allocations (new[]) and releases (delete[]) that the test
-// program makes while a log is open: the text storage of the control wrappers.
+// program makes while a log is open: the text storage of the control wrappers,
+// the settings store's cached copies.
 // One log at a time; noting allocates nothing.
 #pragma once
 
