@@ -9,6 +9,7 @@
 
 #include "frame/exports.h"
 #include "tests/ansi_text.h"
+#include "tests/plugin_export.h"
 #include "tests/plugin_paths.h"
 #include "tools/host/loaded_plugin.h"
 
@@ -43,7 +44,7 @@ void ExpectField(const char* name, const char* field, std::size_t capacity, cons
 // One BKC_OnPlugInInfo call on a record filled with the pattern and followed by more of it.
 void ExpectInfo(const LoadedPlugin& plugin, const InfoTexts& expected)
 {
-    auto onPlugInInfo = plugin.Export<decltype(&BKC_OnPlugInInfo)>("BKC_OnPlugInInfo");
+    auto onPlugInInfo = PLUGIN_EXPORT(plugin, BKC_OnPlugInInfo);
     ASSERT_NE(onPlugInInfo, nullptr);
     struct {
         PlugInInfoRecord Info;
