@@ -10,6 +10,7 @@
 #include "frame/exports.h"
 #include "tests/ansi_text.h"
 #include "tests/plugin_export.h"
+#include "tests/plugin_identity.h"
 #include "tests/plugin_paths.h"
 #include "tools/host/loaded_plugin.h"
 
@@ -26,8 +27,7 @@ struct InfoTexts {
 
 InfoTexts OrvaneTexts()
 {
-    return { Ansi("Orvane プラグイン"), "Orvane Project", "1, 1, 0, 0",
-        Ansi("Becky!での開封確認メールの送信エラーを強制的に解除するプラグインです。") };
+    return { Ansi(identity::kProductName), identity::kCompanyName, identity::kVersion, Ansi(identity::kComments) };
 }
 
 // The value, its terminator, and the pattern untouched up to the field's end.
