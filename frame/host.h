@@ -22,8 +22,9 @@ using BKA_GetVersionProc = LPCSTR(WINAPI*)();
 // Fills four window-handle variables; the first receives the host's main window.
 using BKA_GetWindowHandlesProc = int(WINAPI*)(HWND* main, HWND* tree, HWND* list, HWND* view);
 
-// The record BKC_OnPlugInInfo hands over. The first three fields have 80 bytes;
-// the description's capacity belongs to the host, and this is ours.
+// The record BKC_OnPlugInInfo hands over. The name, vendor and version fields
+// have 80 bytes each. The host does not state the description's size: the
+// plug-in takes it as 256 bytes and writes no more than that.
 constexpr int kInfoFieldCapacity = 80;
 constexpr int kInfoDescriptionCapacity = 256;
 

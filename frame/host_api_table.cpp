@@ -97,7 +97,7 @@ constexpr EntryPoint kEntryPoints[] = {
 
 // Hosts from this version on, or with a longer version text, must export BKA_SetStatus.
 constexpr char kSetStatusVersion[] = "2.00.06";
-constexpr int kShortVersionLength = 7;
+constexpr int kSetStatusVersionLength = sizeof kSetStatusVersion - 1;
 
 } // namespace
 
@@ -125,7 +125,7 @@ int HostApiTable::Bind()
     if (!version)
         version = "";
     // cppcheck-suppress lstrlenACalled ; the platform's count of the text's bytes, as the version rule is stated
-    if (lstrlenA(version) <= kShortVersionLength && lstrcmpA(version, kSetStatusVersion) < 0)
+    if (lstrlenA(version) <= kSetStatusVersionLength && lstrcmpA(version, kSetStatusVersion) < 0)
         return 1;
     if (BKA_SetStatus)
         return 1;

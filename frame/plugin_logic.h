@@ -6,6 +6,8 @@
 // stays loaded but inert.
 // Run: each BKC_ export forwards the host's call, arguments unchanged, to the
 // matching virtual operation below, on whichever host thread made the call.
+// BKC_OnMenuInit alone answers 0 itself and never reaches the logic: this
+// plug-in adds nothing to the host's menus, so no operation below stands for it.
 // Unload: process detach destroys the logic object; the table stays as it is.
 // Every operation answers 0 unless a derived class says otherwise, and every
 // answer goes back to the host unchanged.

@@ -17,8 +17,8 @@ void PluginModule::Attach(HINSTANCE instance)
     try {
         g_logic = CreatePluginLogic(instance);
     } catch (...) {
-        // A failed allocation or construction leaves the module inert.
-        g_logic = nullptr;
+        // A failed allocation or construction leaves the module inert: the
+        // pointer is still null.
     }
 }
 

@@ -26,7 +26,9 @@ public:
     SIniFile& SettingsStore() { return *Settings; }
 
 private:
-    // Members go in reverse order: the settings store before the version reader.
+    // Made in this order and destroyed in the reverse: the settings store goes
+    // before the version reader, so that a member made later can rely on an
+    // earlier one for as long as it lives. Keep the order when adding members.
     std::unique_ptr<SVersion> Version;  // the module's own version resource, read at construction
     std::unique_ptr<SIniFile> Settings; // the settings file beside the module; no handler uses it
     HWND MainWindow;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frame/exports.h"
+#include "tests/plugin_export.h"
 #include "tests/plugin_paths.h"
 #include "tests/receipt_cases.h"
 #include "tools/host/host_entry_points.h"
@@ -39,7 +40,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Plugin.Loaded()) << GetLastError();
-        OnSend = Plugin.Export<decltype(&BKC_OnSend)>("BKC_OnSend");
+        OnSend = PLUGIN_EXPORT(Plugin, BKC_OnSend);
         // cppcheck-suppress knownConditionTrueFalse ; the export comes from the loaded module, not from the initialiser
         ASSERT_NE(OnSend, nullptr);
     }
@@ -66,7 +67,7 @@ TEST_F(ActivePlugin, BindsOnceAsksForTheWindowsOnStart)
 {
     EXPECT_EQ(host::VersionCalls(), 1);
     int before = host::WindowHandleCalls();
-    EXPECT_EQ(Plugin.Export<decltype(&BKC_OnStart)>("BKC_OnStart")(), 0);
+    EXPECT_EQ(PLUGIN_EXPORT(Plugin, BKC_OnStart)(), 0);
     EXPECT_EQ(host::WindowHandleCalls(), before + 1);
 }
 
@@ -99,19 +100,19 @@ TEST_F(ActivePlugin, SendWorksFromAMisalignedStack)
 
 TEST_F(ActivePlugin, CallbacksWithoutBehaviourAnswerZero)
 {
-    EXPECT_EQ(Plugin.Export<decltype(&BKC_OnExit)>("BKC_OnExit")(), 0);
-    EXPECT_EQ(Plugin.Export<decltype(&BKC_OnMenuInit)>("BKC_OnMenuInit")(1, 2, 3), 0);
-    EXPECT_EQ(Plugin.Export<decltype(&BKC_OnOpenFolder)>("BKC_OnOpenFolder")(1), 0);
-    EXPECT_EQ(Plugin.Export<decltype(&BKC_OnOpenMail)>("BKC_OnOpenMail")(1), 0);
-    EXPECT_EQ(Plugin.Export<decltype(&BKC_OnEveryMinute)>("BKC_OnEveryMinute")(), 0);
-    EXPECT_EQ(Plugin.Export<decltype(&BKC_OnOpenCompose)>("BKC_OnOpenCompose")(1, 2), 0);
-    EXPECT_EQ(Plugin.Export<decltype(&BKC_OnOutgoing)>("BKC_OnOutgoing")(1, 2), 0);
-    EXPECT_EQ(Plugin.Export<decltype(&BKC_OnKeyDispatch)>("BKC_OnKeyDispatch")(1, 2, 3), 0);
-    EXPECT_EQ(Plugin.Export<decltype(&BKC_OnRetrieve)>("BKC_OnRetrieve")(1, 2), 0);
-    EXPECT_EQ(Plugin.Export<decltype(&BKC_OnFinishRetrieve)>("BKC_OnFinishRetrieve")(1), 0);
-    EXPECT_EQ(Plugin.Export<decltype(&BKC_OnPlugInSetup)>("BKC_OnPlugInSetup")(1), 0);
-    EXPECT_EQ(Plugin.Export<decltype(&BKC_OnDragDrop)>("BKC_OnDragDrop")(1, 2, 3, 4), 0);
-    EXPECT_EQ(Plugin.Export<decltype(&BKC_OnBeforeFilter2)>("BKC_OnBeforeFilter2")(1, 2, 3, 4), 0);
+    EXPECT_EQ(PLUGIN_EXPORT(Plugin, BKC_OnExit)(), 0);
+    EXPECT_EQ(PLUGIN_EXPORT(Plugin, BKC_OnMenuInit)(1, 2, 3), 0);
+    EXPECT_EQ(PLUGIN_EXPORT(Plugin, BKC_OnOpenFolder)(1), 0);
+    EXPECT_EQ(PLUGIN_EXPORT(Plugin, BKC_OnOpenMail)(1), 0);
+    EXPECT_EQ(PLUGIN_EXPORT(Plugin, BKC_OnEveryMinute)(), 0);
+    EXPECT_EQ(PLUGIN_EXPORT(Plugin, BKC_OnOpenCompose)(1, 2), 0);
+    EXPECT_EQ(PLUGIN_EXPORT(Plugin, BKC_OnOutgoing)(1, 2), 0);
+    EXPECT_EQ(PLUGIN_EXPORT(Plugin, BKC_OnKeyDispatch)(1, 2, 3), 0);
+    EXPECT_EQ(PLUGIN_EXPORT(Plugin, BKC_OnRetrieve)(1, 2), 0);
+    EXPECT_EQ(PLUGIN_EXPORT(Plugin, BKC_OnFinishRetrieve)(1), 0);
+    EXPECT_EQ(PLUGIN_EXPORT(Plugin, BKC_OnPlugInSetup)(1), 0);
+    EXPECT_EQ(PLUGIN_EXPORT(Plugin, BKC_OnDragDrop)(1, 2, 3, 4), 0);
+    EXPECT_EQ(PLUGIN_EXPORT(Plugin, BKC_OnBeforeFilter2)(1, 2, 3, 4), 0);
 }
 
 TEST_F(ActivePlugin, ThreadNotificationsChangeNothing)

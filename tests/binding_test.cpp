@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/child_process.h"
+#include "tests/plugin_identity.h"
 #include "tests/plugin_paths.h"
 
 namespace {
@@ -80,23 +81,22 @@ TEST(Binding, AHostLackingAnyRequiredEntryPointIsNotBoundNorAskedItsVersion)
 
 TEST(StandInHost, PrintsTheIdentityInUtf8)
 {
-    const std::string comments = "Becky!での開封確認メールの送信エラーを強制的に解除するプラグインです。";
     EXPECT_EQ(RunHost("orvane-host", "info"),
-        "Name: Orvane プラグイン\r\n"
-        "Vendor: Orvane Project\r\n"
-        "Version: 1, 1, 0, 0\r\n"
-        "Description: " + comments + "\r\n");
+        std::string("Name: ") + identity::kProductName + "\r\n"
+        "Vendor: " + identity::kCompanyName + "\r\n"
+        "Version: " + identity::kVersion + "\r\n"
+        "Description: " + identity::kComments + "\r\n");
     EXPECT_EQ(RunHost("orvane-host", "version \"" + PluginPath() + "\""),
-        "CompanyName: Orvane Project\r\n"
-        "FileDescription: Becky! Orvane プラグイン\r\n"
-        "FileVersion: 1, 1, 0, 0\r\n"
-        "InternalName: Orvane.dll\r\n"
-        "LegalCopyright: Copyright (C) 2026 Orvane Project\r\n"
+        std::string("CompanyName: ") + identity::kCompanyName + "\r\n"
+        "FileDescription: " + identity::kFileDescription + "\r\n"
+        "FileVersion: " + identity::kVersion + "\r\n"
+        "InternalName: " + identity::kFileName + "\r\n"
+        "LegalCopyright: " + identity::kLegalCopyright + "\r\n"
         "LegalTradeMarks: \r\n"
-        "OriginalFilename: Orvane.dll\r\n"
-        "ProductName: Orvane プラグイン\r\n"
-        "ProductVersion: 1, 1, 0, 0\r\n"
-        "Comments: " + comments + "\r\n"
+        "OriginalFilename: " + identity::kFileName + "\r\n"
+        "ProductName: " + identity::kProductName + "\r\n"
+        "ProductVersion: " + identity::kVersion + "\r\n"
+        "Comments: " + identity::kComments + "\r\n"
         "FixedFileVersion: 1.1.0.0\r\n"
         "FixedProductVersion: 1.1.0.0\r\n");
 }

@@ -13,28 +13,58 @@ struct ChildRun {
     DWORD ExitCode;
 };
 
+// A handle closed with its owner, on every way out.
+class OwnedHandle {
+public:
+    explicit OwnedHandle(HANDLE handle = nullptr)
+        : Handle(handle)
+    {
+    }
+    ~OwnedHandle() { Close(); }
+    OwnedHandle(const OwnedHandle&) = delete;
+    OwnedHandle& operator=(const OwnedHandle&) = delete;
+
+    HANDLE Get() const { return Handle; }
+    // Where a call that hands out a handle puts it.
+    HANDLE* Receive()
+    {
+        Close();
+        return &Handle;
+    }
+    void Close()
+    {
+        if (Handle)
+            CloseHandle(Handle);
+        Handle = nullptr;
+    }
+
+private:
+    HANDLE Handle;
+};
+
 // Runs the command line; a program that outlives `limit` milliseconds is ended.
 inline ChildRun RunChild(std::string command, DWORD limit = 60000)
 {
     ChildRun run { {}, false, 0 };
     SECURITY_ATTRIBUTES inherit { sizeof inherit, nullptr, TRUE };
-    HANDLE readEnd, writeEnd;
-    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
+    OwnedHandle readEnd, writeEnd;
+    if (!CreatePipe(readEnd.Receive(), writeEnd.Receive(), &inherit, 0)) {
         run.Output = "no pipe";
         return run;
     }
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(readEnd.Get(), HANDLE_FLAG_INHERIT, 0);
 
     STARTUPINFOA startup {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = writeEnd;
+    startup.hStdOutput = writeEnd.Get();
+    startup.hStdError = writeEnd.Get();
     PROCESS_INFORMATION process {};
     BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
-    CloseHandle(writeEnd);
+    const OwnedHandle child(process.hProcess), childThread(process.hThread);
+    // The child has a write end of its own now.
+    writeEnd.Close();
     if (!started) {
-        CloseHandle(readEnd);
         run.Output = "cannot start " + command;
         return run;
     }
@@ -43,22 +73,19 @@ inline ChildRun RunChild(std::string command, DWORD limit = 60000)
     DWORD start = GetTickCount();
     bool ended = false;
     while (!ended) {
-        ended = WaitForSingleObject(process.hProcess, 10) == WAIT_OBJECT_0;
+        ended = WaitForSingleObject(child.Get(), 10) == WAIT_OBJECT_0;
         if (!ended && GetTickCount() - start >= limit) {
-            TerminateProcess(process.hProcess, 1);
-            WaitForSingleObject(process.hProcess, INFINITE);
+            TerminateProcess(child.Get(), 1);
+            WaitForSingleObject(child.Get(), INFINITE);
             break;
         }
         char chunk[512];
         DWORD available, got;
-        while (PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) && available
-            && ReadFile(readEnd, chunk, sizeof chunk, &got, nullptr) && got)
+        while (PeekNamedPipe(readEnd.Get(), nullptr, 0, nullptr, &available, nullptr) && available
+            && ReadFile(readEnd.Get(), chunk, sizeof chunk, &got, nullptr) && got)
             run.Output.append(chunk, got);
     }
     run.Finished = ended;
-    GetExitCodeProcess(process.hProcess, &run.ExitCode);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-    CloseHandle(readEnd);
+    GetExitCodeProcess(child.Get(), &run.ExitCode);
     return run;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "frame/exports.h"
+#include "tests/plugin_export.h"
 #include "tests/plugin_paths.h"
 #include "tools/host/loaded_plugin.h"
 
@@ -43,13 +44,13 @@ TEST(InertModule, EveryCallbackAnswersZeroAndChangesNothing)
     std::memset(&info, 0x5A, sizeof info);
     const PlugInInfoRecord pattern = info;
 
-    EXPECT_EQ(plugin.Export<decltype(&BKC_OnStart)>("BKC_OnStart")(), 0);
-    EXPECT_EQ(plugin.Export<decltype(&BKC_OnSend)>("BKC_OnSend")(text), 0);
-    EXPECT_EQ(plugin.Export<decltype(&BKC_OnPlugInInfo)>("BKC_OnPlugInInfo")(&info), 0);
-    EXPECT_EQ(plugin.Export<decltype(&BKC_OnMenuInit)>("BKC_OnMenuInit")(1, 2, 3), 0);
-    EXPECT_EQ(plugin.Export<decltype(&BKC_OnDragDrop)>("BKC_OnDragDrop")(1, 2, 3, 4), 0);
-    EXPECT_EQ(plugin.Export<decltype(&BKC_OnBeforeFilter2)>("BKC_OnBeforeFilter2")(1, 2, 3, 4), 0);
-    EXPECT_EQ(plugin.Export<decltype(&BKC_OnExit)>("BKC_OnExit")(), 0);
+    EXPECT_EQ(PLUGIN_EXPORT(plugin, BKC_OnStart)(), 0);
+    EXPECT_EQ(PLUGIN_EXPORT(plugin, BKC_OnSend)(text), 0);
+    EXPECT_EQ(PLUGIN_EXPORT(plugin, BKC_OnPlugInInfo)(&info), 0);
+    EXPECT_EQ(PLUGIN_EXPORT(plugin, BKC_OnMenuInit)(1, 2, 3), 0);
+    EXPECT_EQ(PLUGIN_EXPORT(plugin, BKC_OnDragDrop)(1, 2, 3, 4), 0);
+    EXPECT_EQ(PLUGIN_EXPORT(plugin, BKC_OnBeforeFilter2)(1, 2, 3, 4), 0);
+    EXPECT_EQ(PLUGIN_EXPORT(plugin, BKC_OnExit)(), 0);
 
     EXPECT_EQ(std::string(text), before);
     EXPECT_EQ(std::memcmp(&info, &pattern, sizeof info), 0);

@@ -54,24 +54,29 @@ constexpr ExportCase Case(const char* name, const char* operation, int(WINAPI*)(
         [](FARPROC address) { return CallWith<Params...>(address, std::index_sequence_for<Params...>()); } };
 }
 
+// The export's name and its type from one spelling of the name.
+#define EXPORT_CASE(name, operation) Case(#name, operation, decltype(&(name)) {})
+
 constexpr ExportCase kExports[] = {
-    Case("BKC_OnStart", "OnStart", decltype(&BKC_OnStart) {}),
-    Case("BKC_OnExit", "OnExit", decltype(&BKC_OnExit) {}),
-    Case("BKC_OnMenuInit", nullptr, decltype(&BKC_OnMenuInit) {}),
-    Case("BKC_OnOpenFolder", "OnOpenFolder", decltype(&BKC_OnOpenFolder) {}),
-    Case("BKC_OnOpenMail", "OnOpenMail", decltype(&BKC_OnOpenMail) {}),
-    Case("BKC_OnEveryMinute", "OnEveryMinute", decltype(&BKC_OnEveryMinute) {}),
-    Case("BKC_OnOpenCompose", "OnOpenCompose", decltype(&BKC_OnOpenCompose) {}),
-    Case("BKC_OnOutgoing", "OnOutgoing", decltype(&BKC_OnOutgoing) {}),
-    Case("BKC_OnKeyDispatch", "OnKeyDispatch", decltype(&BKC_OnKeyDispatch) {}),
-    Case("BKC_OnRetrieve", "OnRetrieve", decltype(&BKC_OnRetrieve) {}),
-    Case("BKC_OnSend", "OnSend", decltype(&BKC_OnSend) {}),
-    Case("BKC_OnFinishRetrieve", "OnFinishRetrieve", decltype(&BKC_OnFinishRetrieve) {}),
-    Case("BKC_OnPlugInSetup", "OnPlugInSetup", decltype(&BKC_OnPlugInSetup) {}),
-    Case("BKC_OnPlugInInfo", "OnPlugInInfo", decltype(&BKC_OnPlugInInfo) {}),
-    Case("BKC_OnDragDrop", "OnDragDrop", decltype(&BKC_OnDragDrop) {}),
-    Case("BKC_OnBeforeFilter2", "OnBeforeFilter2", decltype(&BKC_OnBeforeFilter2) {}),
+    EXPORT_CASE(BKC_OnStart, "OnStart"),
+    EXPORT_CASE(BKC_OnExit, "OnExit"),
+    EXPORT_CASE(BKC_OnMenuInit, nullptr),
+    EXPORT_CASE(BKC_OnOpenFolder, "OnOpenFolder"),
+    EXPORT_CASE(BKC_OnOpenMail, "OnOpenMail"),
+    EXPORT_CASE(BKC_OnEveryMinute, "OnEveryMinute"),
+    EXPORT_CASE(BKC_OnOpenCompose, "OnOpenCompose"),
+    EXPORT_CASE(BKC_OnOutgoing, "OnOutgoing"),
+    EXPORT_CASE(BKC_OnKeyDispatch, "OnKeyDispatch"),
+    EXPORT_CASE(BKC_OnRetrieve, "OnRetrieve"),
+    EXPORT_CASE(BKC_OnSend, "OnSend"),
+    EXPORT_CASE(BKC_OnFinishRetrieve, "OnFinishRetrieve"),
+    EXPORT_CASE(BKC_OnPlugInSetup, "OnPlugInSetup"),
+    EXPORT_CASE(BKC_OnPlugInInfo, "OnPlugInInfo"),
+    EXPORT_CASE(BKC_OnDragDrop, "OnDragDrop"),
+    EXPORT_CASE(BKC_OnBeforeFilter2, "OnBeforeFilter2"),
 };
+
+#undef EXPORT_CASE
 
 TEST(Forwarding, EachExportCallsItsOperationOnceWithTheHostsArgumentsAndReturnsItsAnswer)
 {

@@ -11,6 +11,7 @@
 
 #include "frame/exports.h"
 #include "tests/failing_allocation.h"
+#include "tests/plugin_export.h"
 #include "tests/plugin_paths.h"
 #include "tests/process_resources.h"
 #include "tools/host/host_entry_points.h"
@@ -54,37 +55,37 @@ std::vector<HostCall> HostCalls()
     const HostArg folderArg = reinterpret_cast<HostArg>(folder);
     return {
         { "BKC_OnMenuInit", [=](const LoadedPlugin& p) {
-             return p.Export<decltype(&BKC_OnMenuInit)>("BKC_OnMenuInit")(window, menuArg, 1); } },
+             return PLUGIN_EXPORT(p, BKC_OnMenuInit)(window, menuArg, 1); } },
         { "BKC_OnMenuInit zeros", [](const LoadedPlugin& p) {
-             return p.Export<decltype(&BKC_OnMenuInit)>("BKC_OnMenuInit")(0, 0, 0); } },
+             return PLUGIN_EXPORT(p, BKC_OnMenuInit)(0, 0, 0); } },
         { "BKC_OnOpenFolder", [=](const LoadedPlugin& p) {
-             return p.Export<decltype(&BKC_OnOpenFolder)>("BKC_OnOpenFolder")(folderArg); } },
+             return PLUGIN_EXPORT(p, BKC_OnOpenFolder)(folderArg); } },
         { "BKC_OnOpenMail", [=](const LoadedPlugin& p) {
-             return p.Export<decltype(&BKC_OnOpenMail)>("BKC_OnOpenMail")(mailArg); } },
+             return PLUGIN_EXPORT(p, BKC_OnOpenMail)(mailArg); } },
         { "BKC_OnOpenMail zero", [](const LoadedPlugin& p) {
-             return p.Export<decltype(&BKC_OnOpenMail)>("BKC_OnOpenMail")(0); } },
+             return PLUGIN_EXPORT(p, BKC_OnOpenMail)(0); } },
         { "BKC_OnEveryMinute", [](const LoadedPlugin& p) {
-             return p.Export<decltype(&BKC_OnEveryMinute)>("BKC_OnEveryMinute")(); } },
+             return PLUGIN_EXPORT(p, BKC_OnEveryMinute)(); } },
         { "BKC_OnOpenCompose", [=](const LoadedPlugin& p) {
-             return p.Export<decltype(&BKC_OnOpenCompose)>("BKC_OnOpenCompose")(window, 3); } },
+             return PLUGIN_EXPORT(p, BKC_OnOpenCompose)(window, 3); } },
         { "BKC_OnOutgoing", [=](const LoadedPlugin& p) {
-             return p.Export<decltype(&BKC_OnOutgoing)>("BKC_OnOutgoing")(window, 0); } },
+             return PLUGIN_EXPORT(p, BKC_OnOutgoing)(window, 0); } },
         { "BKC_OnKeyDispatch", [=](const LoadedPlugin& p) {
-             return p.Export<decltype(&BKC_OnKeyDispatch)>("BKC_OnKeyDispatch")(window, VK_F5, 0x0004); } },
+             return PLUGIN_EXPORT(p, BKC_OnKeyDispatch)(window, VK_F5, 0x0004); } },
         { "BKC_OnRetrieve", [=](const LoadedPlugin& p) {
-             return p.Export<decltype(&BKC_OnRetrieve)>("BKC_OnRetrieve")(mailArg, mailArg); } },
+             return PLUGIN_EXPORT(p, BKC_OnRetrieve)(mailArg, mailArg); } },
         { "BKC_OnRetrieve zeros", [](const LoadedPlugin& p) {
-             return p.Export<decltype(&BKC_OnRetrieve)>("BKC_OnRetrieve")(0, 0); } },
+             return PLUGIN_EXPORT(p, BKC_OnRetrieve)(0, 0); } },
         { "BKC_OnFinishRetrieve", [](const LoadedPlugin& p) {
-             return p.Export<decltype(&BKC_OnFinishRetrieve)>("BKC_OnFinishRetrieve")(12); } },
+             return PLUGIN_EXPORT(p, BKC_OnFinishRetrieve)(12); } },
         { "BKC_OnPlugInSetup", [=](const LoadedPlugin& p) {
-             return p.Export<decltype(&BKC_OnPlugInSetup)>("BKC_OnPlugInSetup")(window); } },
+             return PLUGIN_EXPORT(p, BKC_OnPlugInSetup)(window); } },
         { "BKC_OnDragDrop", [=](const LoadedPlugin& p) {
-             return p.Export<decltype(&BKC_OnDragDrop)>("BKC_OnDragDrop")(folderArg, mailArg, 1, 2); } },
+             return PLUGIN_EXPORT(p, BKC_OnDragDrop)(folderArg, mailArg, 1, 2); } },
         { "BKC_OnBeforeFilter2", [=](const LoadedPlugin& p) {
-             return p.Export<decltype(&BKC_OnBeforeFilter2)>("BKC_OnBeforeFilter2")(mailArg, folderArg, 0, 0); } },
+             return PLUGIN_EXPORT(p, BKC_OnBeforeFilter2)(mailArg, folderArg, 0, 0); } },
         { "BKC_OnBeforeFilter2 zeros", [](const LoadedPlugin& p) {
-             return p.Export<decltype(&BKC_OnBeforeFilter2)>("BKC_OnBeforeFilter2")(0, 0, 0, 0); } },
+             return PLUGIN_EXPORT(p, BKC_OnBeforeFilter2)(0, 0, 0, 0); } },
     };
 }
 
@@ -100,7 +101,7 @@ bool CallEveryExport(const LoadedPlugin& plugin)
 
     std::vector<char> text(kReceipt, kReceipt + sizeof kReceipt);
     text.insert(text.end(), 16, '\xA5');
-    EXPECT_EQ(plugin.Export<decltype(&BKC_OnSend)>("BKC_OnSend")(text.data()), 0);
+    EXPECT_EQ(PLUGIN_EXPORT(plugin, BKC_OnSend)(text.data()), 0);
     for (size_t i = sizeof kReceipt; i < text.size(); ++i)
         EXPECT_EQ(text[i], '\xA5') << "byte " << i << " past the text was written";
     const std::string left = text.data();
@@ -110,7 +111,7 @@ bool CallEveryExport(const LoadedPlugin& plugin)
     GuardedInfo guarded;
     std::memset(&guarded, 0x5A, sizeof guarded);
     GuardedInfo untouched = guarded;
-    EXPECT_EQ(plugin.Export<decltype(&BKC_OnPlugInInfo)>("BKC_OnPlugInInfo")(&guarded.Info), 0);
+    EXPECT_EQ(PLUGIN_EXPORT(plugin, BKC_OnPlugInInfo)(&guarded.Info), 0);
     EXPECT_EQ(std::memcmp(guarded.Guard, untouched.Guard, sizeof guarded.Guard), 0) << "written past the record";
     if (active) {
         const PlugInInfoRecord& info = guarded.Info;
@@ -128,8 +129,8 @@ TEST(ActiveModule, AnswersEveryCallbackBeforeStartAfterExitAndAgain)
 {
     LoadedPlugin plugin(PluginPath());
     ASSERT_TRUE(plugin.Loaded()) << GetLastError();
-    auto start = plugin.Export<decltype(&BKC_OnStart)>("BKC_OnStart");
-    auto exit = plugin.Export<decltype(&BKC_OnExit)>("BKC_OnExit");
+    auto start = PLUGIN_EXPORT(plugin, BKC_OnStart);
+    auto exit = PLUGIN_EXPORT(plugin, BKC_OnExit);
 
     {
         SCOPED_TRACE("before BKC_OnStart");
@@ -194,7 +195,7 @@ protected:
         LoadedPlugin plugin(Path());
         ASSERT_TRUE(plugin.Loaded()) << GetLastError();
         char text[] = "Sender: <>\r\nSubject: Read Receipt for x\r\n";
-        ASSERT_EQ(plugin.Export<decltype(&BKC_OnSend)>("BKC_OnSend")(text), 0);
+        ASSERT_EQ(PLUGIN_EXPORT(plugin, BKC_OnSend)(text), 0);
         ASSERT_EQ(text[0], 'S') << "the construction did not fail";
     }
 };
@@ -218,12 +219,12 @@ TEST_F(FailingConstruction, EachFailedAllocationLeavesTheModuleInertAndNothingAl
         const long left = liveBlocks();
         EXPECT_EQ(host::VersionCalls(), versionCalls + 1) << "the host was not bound before construction";
         bool active = CallEveryExport(plugin);
-        EXPECT_EQ(plugin.Export<decltype(&BKC_OnStart)>("BKC_OnStart")(), 0);
-        EXPECT_EQ(plugin.Export<decltype(&BKC_OnExit)>("BKC_OnExit")(), 0);
+        EXPECT_EQ(PLUGIN_EXPORT(plugin, BKC_OnStart)(), 0);
+        EXPECT_EQ(PLUGIN_EXPORT(plugin, BKC_OnExit)(), 0);
         if (active) {
             EXPECT_GT(left, 0) << "the count does not see the logic object's blocks";
             PlugInInfoRecord info {};
-            plugin.Export<decltype(&BKC_OnPlugInInfo)>("BKC_OnPlugInInfo")(&info);
+            PLUGIN_EXPORT(plugin, BKC_OnPlugInInfo)(&info);
             EXPECT_STRNE(info.Name, "") << "the version resource was not read: its allocations were not tried";
             std::printf("the construction makes %lu allocations\n", allocation - 1);
             break;
@@ -273,10 +274,10 @@ TEST(LoadUnloadCycles, LeaveHandlesMemoryAndTlsFlat)
         std::memcpy(text, kReceipt, sizeof kReceipt);
         PlugInInfoRecord info;
         bool ok = plugin.Loaded()
-            && plugin.Export<decltype(&BKC_OnStart)>("BKC_OnStart")() == 0
-            && plugin.Export<decltype(&BKC_OnSend)>("BKC_OnSend")(text) == 0
-            && plugin.Export<decltype(&BKC_OnPlugInInfo)>("BKC_OnPlugInInfo")(&info) == 0
-            && plugin.Export<decltype(&BKC_OnExit)>("BKC_OnExit")() == 0
+            && PLUGIN_EXPORT(plugin, BKC_OnStart)() == 0
+            && PLUGIN_EXPORT(plugin, BKC_OnSend)(text) == 0
+            && PLUGIN_EXPORT(plugin, BKC_OnPlugInInfo)(&info) == 0
+            && PLUGIN_EXPORT(plugin, BKC_OnExit)() == 0
             && std::strcmp(text, kReceiptWithoutSender) == 0;
         if (!ok && !failedAt)
             failedAt = number;

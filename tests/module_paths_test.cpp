@@ -9,16 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/cp932_lead_byte.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
 
 namespace {
-
-bool IsCp932LeadByte(unsigned char byte)
-{
-    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
 
 #ifdef _WIN32
 TEST(Cp932LeadByte, AgreesWithThePlatform)

@@ -12,6 +12,7 @@
 
 #include "frame/host_api_table.h"
 #include "tests/ansi_text.h"
+#include "tests/plugin_identity.h"
 #include "tests/plugin_paths.h"
 #include "tests/scratch_folder.h"
 #include "tests/version_queries.h"
@@ -67,8 +68,8 @@ TEST_F(OrvaneModuleFiles, SettingsStoreIsTheIniFileBesideTheModule)
 
 TEST_F(OrvaneModuleFiles, PlugInInfoIsWholeWhateverLengthTheQueryReports)
 {
-    const std::string name = Ansi("Orvane プラグイン");
-    const std::string description = Ansi("Becky!での開封確認メールの送信エラーを強制的に解除するプラグインです。");
+    const std::string name = Ansi(identity::kProductName);
+    const std::string description = Ansi(identity::kComments);
     for (const version_queries::Answer& answer : version_queries::kAnswers) {
         SCOPED_TRACE(answer.Name);
         OrvaneLogic logic(Plugin->Handle(), answer.Query);
@@ -76,8 +77,8 @@ TEST_F(OrvaneModuleFiles, PlugInInfoIsWholeWhateverLengthTheQueryReports)
         std::memset(&info, 0x5A, sizeof info);
         EXPECT_EQ(logic.OnPlugInInfo(&info), 0);
         EXPECT_EQ(std::string(info.Name), name);
-        EXPECT_STREQ(info.Vendor, "Orvane Project");
-        EXPECT_STREQ(info.Version, "1, 1, 0, 0");
+        EXPECT_STREQ(info.Vendor, identity::kCompanyName);
+        EXPECT_STREQ(info.Version, identity::kVersion);
         EXPECT_EQ(std::string(info.Description), description);
     }
 }

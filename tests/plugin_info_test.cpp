@@ -9,6 +9,8 @@
 
 #include "frame/exports.h"
 #include "tests/ansi_text.h"
+#include "tests/plugin_export.h"
+#include "tests/plugin_identity.h"
 #include "tests/plugin_paths.h"
 #include "tools/host/loaded_plugin.h"
 
@@ -25,8 +27,7 @@ struct InfoTexts {
 
 InfoTexts OrvaneTexts()
 {
-    return { Ansi("Orvane プラグイン"), "Orvane Project", "1, 1, 0, 0",
-        Ansi("Becky!での開封確認メールの送信エラーを強制的に解除するプラグインです。") };
+    return { Ansi(identity::kProductName), identity::kCompanyName, identity::kVersion, Ansi(identity::kComments) };
 }
 
 // The value, its terminator, and the pattern untouched up to the field's end.
@@ -43,7 +44,7 @@ void ExpectField(const char* name, const char* field, std::size_t capacity, cons
 // One BKC_OnPlugInInfo call on a record filled with the pattern and followed by more of it.
 void ExpectInfo(const LoadedPlugin& plugin, const InfoTexts& expected)
 {
-    auto onPlugInInfo = plugin.Export<decltype(&BKC_OnPlugInInfo)>("BKC_OnPlugInInfo");
+    auto onPlugInInfo = PLUGIN_EXPORT(plugin, BKC_OnPlugInInfo);
     ASSERT_NE(onPlugInInfo, nullptr);
     struct {
         PlugInInfoRecord Info;

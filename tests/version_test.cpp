@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/ansi_text.h"
+#include "tests/plugin_identity.h"
 #include "tests/plugin_paths.h"
 #include "tests/version_queries.h"
 
@@ -64,15 +65,15 @@ std::vector<VersionCase> VersionCases()
         { "2047 bytes whole, 2048 cut to 2047", folder + "version-long_values.dll",
             { { "Comments", std::string(2046, 'a') + "Z" }, { "LegalTradeMarks", std::string(2047, 'b') } } },
         { "Orvane.dll", PluginPath(),
-            { { "CompanyName", "Orvane Project" },
-                { "FileDescription", Ansi("Becky! Orvane プラグイン") },
-                { "FileVersion", "1, 1, 0, 0" },
-                { "InternalName", "Orvane.dll" },
-                { "LegalCopyright", "Copyright (C) 2026 Orvane Project" },
-                { "OriginalFilename", "Orvane.dll" },
-                { "ProductName", Ansi("Orvane プラグイン") },
-                { "ProductVersion", "1, 1, 0, 0" },
-                { "Comments", Ansi("Becky!での開封確認メールの送信エラーを強制的に解除するプラグインです。") } } },
+            { { "CompanyName", identity::kCompanyName },
+                { "FileDescription", Ansi(identity::kFileDescription) },
+                { "FileVersion", identity::kVersion },
+                { "InternalName", identity::kFileName },
+                { "LegalCopyright", identity::kLegalCopyright },
+                { "OriginalFilename", identity::kFileName },
+                { "ProductName", Ansi(identity::kProductName) },
+                { "ProductVersion", identity::kVersion },
+                { "Comments", Ansi(identity::kComments) } } },
         { "module without a version resource", folder + "bare\\Orvane.dll", {} },
         { "no such file", folder + "no-such-module.dll", {} },
         { "empty path", "", {} },

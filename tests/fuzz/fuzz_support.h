@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "support/dbcs_text.h"
+#include "tests/cp932_lead_byte.h"
 
 namespace fuzz {
 
@@ -55,12 +56,6 @@ inline bool NoLeadBytes(unsigned char)
     return false;
 }
 
-// Code page 932 (Shift_JIS), as IsDBCSLeadByteEx reports it.
-inline bool Cp932LeadByte(unsigned char c)
-{
-    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
-
 // Every byte above 0x7F: the most trail bytes that a code page can hide.
 inline bool EveryHighByte(unsigned char c)
 {
@@ -69,7 +64,7 @@ inline bool EveryHighByte(unsigned char c)
 
 inline dbcs::LeadByteTest LeadByteRule(std::uint8_t choice)
 {
-    static constexpr dbcs::LeadByteTest kRules[] = { NoLeadBytes, Cp932LeadByte, EveryHighByte };
+    static constexpr dbcs::LeadByteTest kRules[] = { NoLeadBytes, IsCp932LeadByte, EveryHighByte };
     return kRules[choice % (sizeof kRules / sizeof kRules[0])];
 }
 
