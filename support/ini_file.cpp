@@ -5,6 +5,8 @@
 #include <string.h>
 #include <utility>
 
+#include "support/ansi_code_page.h"
+#include "support/dbcs_text.h"
 #include "support/text_copy.h"
 
 namespace {
@@ -17,6 +19,17 @@ typename Map::iterator Find(Map& map, const char* name)
 {
     return std::find_if(map.begin(), map.end(),
         [name](const typename Map::value_type& entry) { return std::strcmp(entry.first.get(), name) == 0; });
+}
+
+// Whether the file's lines can hold the entry as it is. A line break would
+// end its line and let the rest make sections and keys of its own; the first
+// '=' ends the key, a ']' the section name, and a line that begins with '['
+// is a section's. Only a byte that stands for itself counts: in code page 932
+// ']' is also a trail byte.
+bool FileFormHolds(const char* section, const char* key, const char* value)
+{
+    return !dbcs::HoldsAnyOf(section, "]\r\n", &IsAnsiLeadByte) && key[0] != '['
+        && !dbcs::HoldsAnyOf(key, "=\r\n", &IsAnsiLeadByte) && !dbcs::HoldsAnyOf(value, "\r\n", &IsAnsiLeadByte);
 }
 
 } // namespace
@@ -62,6 +75,10 @@ const char* SIniFile::WriteString(const char* section, const char* key, const ch
 {
     // Passed on as null, the value would delete the key from the file.
     const char* text = value != nullptr ? value : "";
+    // Refused whole, never rewritten: the cache keeps only what the file can
+    // hold, so that what it hands out is what a read of the file would give.
+    if (!FileFormHolds(section, key, text))
+        return nullptr;
     if (toFile && (FilePath[0] == '\0' || !WriteProfile(section, key, text, FilePath)))
         return nullptr;
     return Keep(section, key, text);

@@ -31,8 +31,10 @@ public:
     // The value the file holds now, or the default (null stands for ""); never null.
     const char* ReadString(const char* section, const char* key, const char* defaultValue);
     // Writes to the file when toFile is set, and always to the cache; a null
-    // value stands for "". Null when the file write failed: the cache is then
-    // as it was.
+    // value stands for "". Null when the file write failed, and for what the
+    // file's lines cannot hold (a line break anywhere, '=' in the key or '['
+    // at its start, ']' in the section): the file and the cache are then as
+    // they were.
     const char* WriteString(const char* section, const char* key, const char* value, bool toFile);
     // Drops the whole cache; every string handed out before becomes invalid.
     void Clear();

@@ -109,4 +109,24 @@ TEST(CopyCut, NeverLeavesHalfACharacter)
     }
 }
 
+TEST(HoldsAnyOf, CountsOnlyBytesThatStandForThemselves)
+{
+    // ゾ is 0x83 0x5D, its trail byte ']'; 亜 is 0x88 0x9F, its trail byte in the lead-byte range.
+    const struct {
+        const char* Name;
+        const char* Text;
+        bool Holds;
+    } cases[] = {
+        { "the byte itself", "a]b", true },
+        { "as a trail byte", "\x83\x5D", false },
+        { "after a trail byte in the lead range", "\x88\x9F]", true },
+        { "a lead byte before the terminator", "a\x83", false },
+        { "empty", "", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(dbcs::HoldsAnyOf(c.Text, "]\r", IsCp932LeadByte), c.Holds);
+    }
+}
+
 } // namespace
