@@ -53,7 +53,11 @@ SVersion::SVersion(const char* path, QueryValueProc queryValue)
     DWORD handle = 0;
     DWORD size = GetFileVersionInfoSizeA(path, &handle);
     if (size) {
-        Block.reset(new BYTE[size]);
+        // Zeroed: the ANSI query converts a value into the block's spare room,
+        // only as many characters as the resource counts, so a count of 0, or
+        // one that leaves out the terminator, would hand out whatever the heap
+        // held there.
+        Block.reset(new BYTE[size]());
         if (GetFileVersionInfoA(path, 0, size, Block.get()))
             BlockSize = size;
         else

@@ -17,8 +17,9 @@
 #include "tests/plugin_paths.h"
 #include "tests/version_queries.h"
 
-// Every array block is followed by bytes that are no terminator, so that a
-// read past the end of the reader's version block shows in the text it gives.
+// Every array block comes filled with bytes that are no terminator and is
+// followed by more, so that a byte the reader did not write, or a read past
+// the end of its version block, shows in the text it gives.
 constexpr std::size_t kTrailerSize = 64;
 
 void* operator new[](std::size_t size)
@@ -26,6 +27,7 @@ void* operator new[](std::size_t size)
     void* block = std::malloc(size + kTrailerSize);
     if (!block)
         throw std::bad_alloc();
+    std::memset(block, 'q', size);
     std::memset(static_cast<char*>(block) + size, 'y', kTrailerSize);
     return block;
 }
@@ -73,6 +75,9 @@ std::vector<VersionCase> VersionCases()
                 { "ProductName", Ansi("Orvane プラグイン") },
                 { "ProductVersion", "1, 1, 0, 0" },
                 { "Comments", Ansi("Becky!での開封確認メールの送信エラーを強制的に解除するプラグインです。") } } },
+        // The platform converts only the counted characters into the block's spare room.
+        { "a count of 0, a count without the terminator", folder + "version-counts.dll",
+            { { "CompanyName", "Next" }, { "ProductName", "Whole" } } },
         { "module without a version resource", folder + "bare\\Orvane.dll", {} },
         { "no such file", folder + "no-such-module.dll", {} },
         { "empty path", "", {} },
