@@ -218,6 +218,58 @@ TEST(SVersion, AValueIsNeverReadPastItsBlock)
     }
 }
 
+// Where the query below puts the translation entry {0x0411, 0x04B0}, which
+// chooses the Japanese table of the module below.
+enum class TranslationPlace { Outside, InTheLastFourBytes, AcrossTheEnd };
+TranslationPlace g_translationPlace;
+WORD g_japanese[2] = { 0x0411, 0x04B0 };
+
+BOOL WINAPI QueryPlacingTranslation(LPCVOID block, LPCSTR subBlock, LPVOID* value, PUINT length)
+{
+    if (std::strcmp(subBlock, "\\VarFileInfo\\Translation") != 0)
+        return VerQueryValueA(block, subBlock, value, length);
+    char* end = static_cast<char*>(const_cast<void*>(block)) + g_blockSize;
+    switch (g_translationPlace) {
+    case TranslationPlace::Outside:
+        *value = g_japanese;
+        break;
+    case TranslationPlace::InTheLastFourBytes:
+        std::memcpy(end - 4, g_japanese, 4);
+        *value = end - 4;
+        break;
+    case TranslationPlace::AcrossTheEnd:
+        std::memcpy(end - 2, g_japanese, 2);
+        *value = end - 2;
+        break;
+    }
+    *length = 4;
+    return TRUE;
+}
+
+TEST(SVersion, TheTranslationIsReadOnlyFromTheBlock)
+{
+    // The module has no translation entry of its own: 040904B0 by default.
+    const std::string module = ProgramFolder() + "version-no_translation.dll";
+    DWORD handle = 0;
+    g_blockSize = GetFileVersionInfoSizeA(module.c_str(), &handle);
+    ASSERT_GT(g_blockSize, 4u);
+    const struct {
+        const char* Name;
+        TranslationPlace Place;
+        std::string CompanyName;
+    } cases[] = {
+        { "outside the block", TranslationPlace::Outside, "Default table" },
+        { "in the block's last four bytes", TranslationPlace::InTheLastFourBytes, Ansi("日本語の表") },
+        { "across the block's end", TranslationPlace::AcrossTheEnd, "Default table" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        g_translationPlace = c.Place;
+        SVersion version(module.c_str(), &QueryPlacingTranslation);
+        EXPECT_EQ(std::string(version.CompanyName()), c.CompanyName);
+    }
+}
+
 TEST(SVersion, FetchStringGivesTheCallerItsOwnCopy)
 {
     SVersion version((ProgramFolder() + "version-japanese.dll").c_str());
