@@ -155,8 +155,9 @@ TEST(SVersion, KeysBeyondWhatTheQueryPathHoldsAreNeverQueriedCut)
     SVersion version((ProgramFolder() + "version-japanese.dll").c_str(), &RecordingQuery);
     char buffer[16] = "unchanged";
 
-    // wsprintfA's 1024 bytes hold the path for the longest key whole.
-    const std::string longest(SVersion::kMaxKeyLength, 'k');
+    // wsprintfA's 1024 bytes hold the path for a key of 998 whole: 1024 less
+    // the 25 of "\\StringFileInfo\\041104B0\\" and the terminator.
+    const std::string longest(998, 'k');
     EXPECT_FALSE(version.QueryString(longest.c_str(), buffer, sizeof buffer));
     EXPECT_EQ(g_queried, "\\StringFileInfo\\041104B0\\" + longest);
 
