@@ -24,6 +24,16 @@ bool IsSeparator(char c)
 
 } // namespace
 
+bool TakeWholeModulePath(const char (&room)[kModulePathQueryCapacity], char (&modulePath)[kPathCapacity])
+{
+    const void* terminator = std::memchr(room, '\0', kPathCapacity);
+    modulePath[0] = '\0';
+    if (!terminator)
+        return false;
+    std::memcpy(modulePath, room, static_cast<const char*>(terminator) - room + 1);
+    return true;
+}
+
 bool SplitModulePath(const char* modulePath, dbcs::LeadByteTest isLeadByte, ModulePathParts& parts)
 {
     const char* rest = modulePath;

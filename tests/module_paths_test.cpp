@@ -79,6 +79,34 @@ TEST(SettingsPathFor, ReplacesTheExtensionOrGivesNothing)
     }
 }
 
+TEST(TakeWholeModulePath, OnlyAPathThatEndsWithinItsBufferIsWhole)
+{
+    // The room as GetModuleFileNameA may leave it: the place of the terminator
+    // (none: the room filled, unterminated, as Windows XP cuts).
+    const struct {
+        const char* Name;
+        std::size_t Terminator;
+        bool Whole;
+    } cases[] = {
+        { "259 bytes", 259, true },
+        { "260 bytes", 260, false },
+        { "a cut that fills the room but for its terminator", paths::kModulePathQueryCapacity - 1, false },
+        { "no terminator", paths::kModulePathQueryCapacity, false },
+        { "empty: the call failed", 0, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        char room[paths::kModulePathQueryCapacity];
+        std::memset(room, 'p', sizeof room);
+        if (c.Terminator < sizeof room)
+            room[c.Terminator] = '\0';
+        char modulePath[paths::kPathCapacity];
+        std::memset(modulePath, 'x', sizeof modulePath);
+        EXPECT_EQ(paths::TakeWholeModulePath(room, modulePath), c.Whole);
+        EXPECT_EQ(std::string(modulePath), c.Whole ? std::string(c.Terminator, 'p') : "");
+    }
+}
+
 struct CutCase {
     const char* Name;
     std::size_t Capacity;
