@@ -31,7 +31,8 @@ public:
 
     // The code given to EndDialog, or the platform's failure value when the
     // dialog cannot be created (-1; 0 for an owner that is no window). Each
-    // showing starts afresh: Window cleared, Owner the one given at construction.
+    // showing starts afresh: Window cleared, and Owner too when it holds the
+    // parent that the last showing recorded; an Owner set otherwise stays.
     INT_PTR ShowModal();
 
     static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -61,9 +62,9 @@ public:
     SResizeListener* Listener;
 
 private:
-    // What Owner starts each showing with: a parent recorded during the last
-    // one may be gone by the next.
-    HWND GivenOwner;
+    // The parent that DialogProc recorded as Owner during the last showing;
+    // null when it recorded none.
+    HWND RecordedOwner;
 };
 
 // The dialog whose window is being created; the first message takes it.

@@ -243,6 +243,48 @@ TEST(DialogBinding, EachShowingRecordsItsOwnWindowAndOwner)
     }
 }
 
+TEST(DialogBinding, AnOwnerSetBeforeAShowingIsTheOneItRunsWith)
+{
+    ScopedWindow helper("STATIC");
+    ScopedWindow other("STATIC");
+    struct SetCase {
+        const char* Name;
+        HWND Given;
+        bool ShownBefore;
+        bool ParentRecordedBefore; // during the showing before
+    };
+    const SetCase cases[] = {
+        { "set before the first showing", nullptr, false, false },
+        { "set in place of the given one", helper.Get(), true, false },
+        { "set in place of a recorded parent", nullptr, true, true },
+    };
+    for (const SetCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TestDialog dialog(c.Given);
+        if (c.ShownBefore) {
+            dialog.Script = [&](TestDialog& d) {
+                if (c.ParentRecordedBefore) {
+                    SetWindowLongA(d.Window, GWL_HWNDPARENT, reinterpret_cast<LONG>(helper.Get()));
+                    SendMessageA(d.Window, WM_NULL, 0, 0);
+                }
+            };
+            ASSERT_EQ(dialog.Show(), kScriptDone);
+        }
+        dialog.Owner = other.Get();
+        HWND owner = nullptr;
+        BOOL ownerEnabled = TRUE;
+        dialog.Script = [&](const TestDialog& d) {
+            owner = GetWindow(d.Window, GW_OWNER);
+            ownerEnabled = IsWindowEnabled(other.Get());
+        };
+        EXPECT_EQ(dialog.Show(), kScriptDone);
+        EXPECT_EQ(dialog.OwnerAtInit, other.Get());
+        EXPECT_EQ(owner, other.Get());
+        EXPECT_FALSE(ownerEnabled) << "the owner stayed enabled during the modal loop";
+        EXPECT_TRUE(IsWindowEnabled(other.Get()));
+    }
+}
+
 // The entry of a virtual member function in its class's virtual table. In the
 // Itanium ABI that mingw-w64 follows, such a member pointer holds 1 + the
 // entry's byte offset, and a virtual destructor takes two entries.
