@@ -14,9 +14,6 @@ namespace {
 // Texts shorter than this are read without touching the heap.
 constexpr int kStackTextCapacity = 256;
 
-// Marks a control whose chain runs SubclassProc and holds the procedure beneath it.
-constexpr char kBeneathProperty[] = "Orvane.SWinControl.Beneath";
-
 // A heap copy of a text of `length` bytes, in a block of exactly `length` + 1.
 char* CopyOf(const char* text, std::size_t length)
 {
@@ -25,19 +22,83 @@ char* CopyOf(const char* text, std::size_t length)
     return copy;
 }
 
-SWinControl* NewestWrapperOf(HWND window)
+// Room for a mark's name: its prefix and eight hexadecimal digits.
+constexpr int kMarkNameCapacity = 48;
+
+// This module's marks on a control whose chain runs its SubclassProc.
+class Marks {
+public:
+    explicit Marks(HWND window)
+        : Window(window)
+    {
+        const auto procedure = static_cast<unsigned long>(reinterpret_cast<DWORD_PTR>(&SWinControl::SubclassProc));
+        wsprintfA(BeneathName, "Orvane.SWinControl.Beneath.%08lX", procedure);
+        wsprintfA(NewestName, "Orvane.SWinControl.Newest.%08lX", procedure);
+    }
+
+    WNDPROC Beneath() const { return reinterpret_cast<WNDPROC>(GetPropA(Window, BeneathName)); }
+    bool SetBeneath(WNDPROC beneath) const
+    {
+        return SetPropA(Window, BeneathName, reinterpret_cast<HANDLE>(beneath)) != FALSE;
+    }
+
+    SWinControl* Newest() const { return static_cast<SWinControl*>(GetPropA(Window, NewestName)); }
+    bool SetNewest(SWinControl* newest) const
+    {
+        if (!newest) {
+            RemovePropA(Window, NewestName);
+            return true;
+        }
+        return SetPropA(Window, NewestName, newest) != FALSE;
+    }
+
+    // The platform asks that a window's properties go before its WM_NCDESTROY returns.
+    void Remove() const
+    {
+        RemovePropA(Window, NewestName);
+        RemovePropA(Window, BeneathName);
+    }
+
+private:
+    HWND Window;
+    char BeneathName[kMarkNameCapacity];
+    char NewestName[kMarkNameCapacity];
+};
+
+bool RunsInFront(HWND window)
 {
-    return reinterpret_cast<SWinControl*>(GetWindowLongA(window, GWL_USERDATA));
+    return GetWindowLongA(window, GWL_WNDPROC) == reinterpret_cast<LONG>(&SWinControl::SubclassProc);
 }
 
-void SetNewestWrapper(HWND window, SWinControl* wrapper)
+// With no wrapper of this module left, SubclassProc leaves the chain when it
+// is in front: true when it did.
+bool LeaveWhenInFront(HWND window, const Marks& marks)
+{
+    if (!RunsInFront(window))
+        return false;
+    SetWindowLongA(window, GWL_WNDPROC, reinterpret_cast<LONG>(marks.Beneath()));
+    marks.Remove();
+    return true;
+}
+
+// SubclassProc stays in a chain it cannot leave: a later subclasser calls it
+// and may put it back in front. The module must outlive every such call, so
+// it stays loaded until the process ends, however often it is freed.
+void KeepModuleLoaded()
+{
+    HMODULE module = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+        reinterpret_cast<LPCSTR>(&SWinControl::SubclassProc), &module);
+}
+
+bool SlotNames(HWND window, const SWinControl* wrapper)
+{
+    return GetWindowLongA(window, GWL_USERDATA) == reinterpret_cast<LONG>(wrapper);
+}
+
+void SetSlot(HWND window, const SWinControl* wrapper)
 {
     SetWindowLongA(window, GWL_USERDATA, reinterpret_cast<LONG>(wrapper));
-}
-
-WNDPROC ProcedureBeneath(HWND window)
-{
-    return reinterpret_cast<WNDPROC>(GetPropA(window, kBeneathProperty));
 }
 
 } // namespace
@@ -82,20 +143,28 @@ void SWinControl::Attach(HWND window)
         GetWindowTextA(window, Text, length + 1);
     }
 
-    if (WNDPROC beneath = ProcedureBeneath(window)) {
-        // SubclassProc runs on the control already: join the wrappers there.
-        Older = NewestWrapperOf(window);
-        PrevWndProc = beneath;
-        SetNewestWrapper(window, this);
-    } else {
-        PrevWndProc = reinterpret_cast<WNDPROC>(GetWindowLongA(window, GWL_WNDPROC));
+    const Marks marks(window);
+    WNDPROC beneath = marks.Beneath();
+    // Marked: SubclassProc runs on the control already, and this wrapper joins the line.
+    const bool joining = beneath != nullptr;
+    if (!joining) {
+        beneath = reinterpret_cast<WNDPROC>(GetWindowLongA(window, GWL_WNDPROC));
         // Without the mark a second wrapper would put SubclassProc in the chain twice.
-        if (!SetPropA(window, kBeneathProperty, reinterpret_cast<HANDLE>(PrevWndProc)))
+        if (!marks.SetBeneath(beneath))
             return;
-        // The slot first: the first message through SubclassProc must find the wrapper.
-        SetNewestWrapper(window, this);
-        SetWindowLongA(window, GWL_WNDPROC, reinterpret_cast<LONG>(&SWinControl::SubclassProc));
     }
+    SWinControl* older = marks.Newest();
+    // The marks before the procedure: the first message through SubclassProc must find the wrapper.
+    if (!marks.SetNewest(this)) {
+        if (!joining)
+            marks.Remove();
+        return;
+    }
+    Older = older;
+    PrevWndProc = beneath;
+    SetSlot(window, this);
+    if (!joining)
+        SetWindowLongA(window, GWL_WNDPROC, reinterpret_cast<LONG>(&SWinControl::SubclassProc));
     Attached = true;
 }
 
@@ -104,9 +173,10 @@ void SWinControl::Detach()
     if (!Attached)
         return;
     Attached = false;
-    SWinControl* newest = NewestWrapperOf(Window);
+    const Marks marks(Window);
+    SWinControl* newest = marks.Newest();
     if (newest == this) {
-        SetNewestWrapper(Window, Older);
+        marks.SetNewest(Older);
     } else {
         for (SWinControl* later = newest; later; later = later->Older) {
             if (later->Older == this) {
@@ -116,38 +186,46 @@ void SWinControl::Detach()
         }
     }
     Older = nullptr;
-    // Only while the procedure is still ours: a later subclasser keeps calling
-    // SubclassProc, which forwards beneath by itself once no wrapper is left.
-    if (!NewestWrapperOf(Window) && GetWindowLongA(Window, GWL_WNDPROC) == reinterpret_cast<LONG>(&SubclassProc)) {
-        SetWindowLongA(Window, GWL_WNDPROC, reinterpret_cast<LONG>(ProcedureBeneath(Window)));
-        RemovePropA(Window, kBeneathProperty);
-    }
+    // Only while it still names this wrapper: whoever wrote it since owns it.
+    if (SlotNames(Window, this))
+        SetSlot(Window, marks.Newest());
+    if (!marks.Newest() && !LeaveWhenInFront(Window, marks))
+        KeepModuleLoaded();
 }
 
 void SWinControl::Release(HWND window)
 {
-    for (SWinControl* wrapper = NewestWrapperOf(window); wrapper;) {
+    const Marks marks(window);
+    bool slotNamesOne = false;
+    for (SWinControl* wrapper = marks.Newest(); wrapper;) {
+        slotNamesOne = slotNamesOne || SlotNames(window, wrapper);
         SWinControl* older = wrapper->Older;
         wrapper->Attached = false;
         wrapper->Older = nullptr;
         wrapper = older;
     }
-    SetNewestWrapper(window, nullptr);
-    RemovePropA(window, kBeneathProperty);
+    if (slotNamesOne)
+        SetSlot(window, nullptr);
+    marks.Remove();
 }
 
 LRESULT CALLBACK SWinControl::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    SWinControl* control = NewestWrapperOf(window);
-    // Without a wrapper, only a later subclasser passing messages on brings them here.
-    WNDPROC beneath = control ? nullptr : ProcedureBeneath(window);
+    const Marks marks(window);
+    SWinControl* control = marks.Newest();
     LRESULT result;
-    if (control && control->Window)
-        result = control->WindowProc(window, message, wParam, lParam);
-    else if (beneath)
+    if (control) {
+        result = control->Window ? control->WindowProc(window, message, wParam, lParam)
+                                 : DefWindowProcA(window, message, wParam, lParam);
+    } else if (WNDPROC beneath = marks.Beneath()) {
+        // No wrapper is left: a later subclasser passed the message on, or
+        // put SubclassProc back in front, which it then leaves.
+        LeaveWhenInFront(window, marks);
         result = CallWindowProcA(beneath, window, message, wParam, lParam);
-    else
+    } else {
         result = DefWindowProcA(window, message, wParam, lParam);
+    }
+    // After the message went down the line: an older wrapper may clean up there.
     if (message == WM_NCDESTROY)
         Release(window);
     return result;
