@@ -41,14 +41,17 @@ public:
     // identifier if it is a standard one, 0 otherwise.
     INT_PTR RouteCommand(HWND window, WPARAM wParam, UINT code, LPARAM lParam);
 
-    // Slot order is fixed: the destructor comes last.
+    // Slot order is fixed, the destructor last: code built against an earlier
+    // copy of this header (another plug-in's, say) calls and overrides by slot.
+    // LayerLayout.VirtualTablesPutTheDestructorsInTheirFixedPlaces pins it.
     virtual INT_PTR OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     virtual INT_PTR OnSize(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     virtual INT_PTR OnInitDialog(HWND window);
     virtual INT_PTR OnCommand(HWND window, WPARAM wParam, UINT code, LPARAM lParam);
     virtual ~SDialog();
 
-    // Member order is fixed.
+    // Member order is fixed: such code also reads a dialog by its layout.
+    // LayerLayout.MembersSitAtTheirFixedOffsets pins it.
     HINSTANCE Instance;
     // Only the low 16 bits name the template: templates are never named by a string.
     std::uint32_t TemplateId;

@@ -2,7 +2,9 @@
 
 #include <mbstring.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "support/ansi_code_page.h"
@@ -13,6 +15,18 @@ namespace {
 
 // Texts shorter than this are read without touching the heap.
 constexpr int kStackTextCapacity = 256;
+
+// What the constructors leave in the words that the layer never reads, for
+// code that reads a wrapper by its layout.
+constexpr std::uint32_t kSpareWord = 0;
+constexpr std::uint32_t kControlParamWords[SWinControl::kParamWordCount] = { 2, 2, 4, 4, 0xFFFFFF, 0xFFFFFF, 1, 1, 0, 0 };
+// An edit field's and a button's first two words.
+constexpr std::uint32_t kFieldParamWords[] = { 2, 1 };
+
+void SetFieldParamWords(std::uint32_t (&words)[SWinControl::kParamWordCount])
+{
+    std::copy(std::begin(kFieldParamWords), std::end(kFieldParamWords), words);
+}
 
 // A heap copy of a text of `length` bytes, in a block of exactly `length` + 1.
 char* CopyOf(const char* text, std::size_t length)
@@ -104,17 +118,18 @@ void SetSlot(HWND window, const SWinControl* wrapper)
 } // namespace
 
 SWinControl::SWinControl(HWND window)
-    : SpareWord1(0)
+    : SpareWord1(kSpareWord)
     , Window(nullptr)
     , Parent(nullptr)
-    , SpareWord2(0)
+    , SpareWord2(kSpareWord)
     , Text(nullptr)
-    , ParamWords { 2, 2, 4, 4, 0xFFFFFF, 0xFFFFFF, 1, 1, 0, 0 }
+    , ParamWords()
     , Listener(nullptr)
     , PrevWndProc(nullptr)
     , Attached(false)
     , Older(nullptr)
 {
+    std::copy(std::begin(kControlParamWords), std::end(kControlParamWords), ParamWords);
     SWinControl::Attach(window);
 }
 
@@ -308,8 +323,7 @@ void SWinControl::RefreshText()
 SEdit::SEdit(HWND window)
     : SWinControl(window)
 {
-    ParamWords[0] = 2;
-    ParamWords[1] = 1;
+    SetFieldParamWords(ParamWords);
 }
 
 void SEdit::GetText(char* buffer, std::int32_t capacity) const
@@ -330,6 +344,5 @@ void SEdit::GetText(char* buffer, std::int32_t capacity) const
 SButton::SButton(HWND window)
     : SWinControl(window)
 {
-    ParamWords[0] = 2;
-    ParamWords[1] = 1;
+    SetFieldParamWords(ParamWords);
 }

@@ -50,7 +50,10 @@ public:
 
     static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-    // Slot order is fixed: the destructor sits between WindowProc and Attach.
+    // Slot order is fixed, the destructor between WindowProc and Attach: code
+    // built against an earlier copy of this header (another plug-in's, say)
+    // calls and overrides by slot.
+    // LayerLayout.VirtualTablesPutTheDestructorsInTheirFixedPlaces pins it.
     virtual LRESULT OnSize(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     virtual LRESULT OnCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     virtual LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -60,7 +63,10 @@ public:
     // Brings Text up to date with the control's current text.
     virtual void RefreshText();
 
-    // Member order is fixed.
+    // Member order is fixed: such code also reads a wrapper by its layout,
+    // the words that the layer never reads included.
+    // LayerLayout.MembersSitAtTheirFixedOffsets pins it.
+    static constexpr int kParamWordCount = 10;
     std::uint32_t SpareWord1;
     HWND Window;
     HWND Parent;
@@ -69,7 +75,7 @@ public:
     // that after RefreshText replaced it, larger after a shorter text was
     // written over it or when the control reported more than it held.
     char* Text;
-    std::uint32_t ParamWords[10];
+    std::uint32_t ParamWords[kParamWordCount];
     // Not owned.
     SResizeListener* Listener;
     // The procedure beneath SubclassProc in the control's chain.
