@@ -15,15 +15,12 @@ SDialog::SDialog(HINSTANCE instance, HWND owner, std::uint32_t templateId)
     , Window(nullptr)
     , Owner(owner)
     , SpareWord(0)
-    , Listener(nullptr)
+    , Listener()
     , RecordedOwner(nullptr)
 {
 }
 
-SDialog::~SDialog()
-{
-    delete Listener;
-}
+SDialog::~SDialog() = default;
 
 INT_PTR SDialog::ShowModal()
 {

@@ -7,10 +7,11 @@
 // result is the dialog procedure's result.
 //
 // A derived dialog creates the wrappers of its controls (support/win_control.h)
-// in OnInitDialog and keeps them; ends the dialog from OnCommand with EndDialog
-// and returns 1 for each command it handled, 0 for the rest; reads an edit field
-// by RefreshText and GetText before it ends; and destroys its wrappers in its own
-// destructor. The base class ends no dialog by itself, not even for IDOK.
+// in OnInitDialog and owns them (in unique_ptr members, say, which go before
+// the base); ends the dialog from OnCommand with EndDialog and returns 1 for
+// each command it handled, 0 for the rest; and reads an edit field by
+// RefreshText and GetText before it ends. The base class ends no dialog by
+// itself, not even for IDOK.
 //
 // Everything runs on the thread that calls ShowModal: PendingDialog has no lock,
 // so only one thread at a time may show dialogs.
@@ -19,6 +20,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 
 class SResizeListener;
 
@@ -61,14 +63,17 @@ public:
     HWND Window;
     HWND Owner;
     std::uint32_t SpareWord;
-    // Owned: the destructor destroys it.
-    SResizeListener* Listener;
+    // Owned: the dialog destroys it. A unique_ptr has the layout of the plain
+    // pointer that the fixed layout holds here.
+    std::unique_ptr<SResizeListener> Listener;
 
 private:
     // The parent that DialogProc recorded as Owner during the last showing;
     // null when it recorded none.
     HWND RecordedOwner;
 };
+
+static_assert(sizeof(std::unique_ptr<SResizeListener>) == sizeof(void*));
 
 // The dialog whose window is being created; the first message takes it.
 extern SDialog* PendingDialog;

@@ -76,7 +76,7 @@ public:
     // written over it or when the control reported more than it held.
     char* Text;
     std::uint32_t ParamWords[kParamWordCount];
-    // Not owned.
+    // Not owned: the wrapper never destroys it.
     SResizeListener* Listener;
     // The procedure beneath SubclassProc in the control's chain.
     WNDPROC PrevWndProc;

@@ -367,7 +367,7 @@ TEST(WrapperMessages, WmSizeTellsTheListenerOrPassesOn)
         RunInDialog([&](TestDialog& d) {
             dialogWindow = d.Window;
             if (c.AtDialog)
-                d.Listener = new CountingListener(dialogTold, dialogListenerGone);
+                d.Listener = std::make_unique<CountingListener>(dialogTold, dialogListenerGone);
             spare = GetDlgItem(d.Window, IDC_SPARE);
             ProcedureSpy spy(spare);
             SButton wrapper(spare);
