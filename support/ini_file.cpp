@@ -1,6 +1,5 @@
 #include "support/ini_file.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string.h>
 #include <utility>
@@ -10,16 +9,6 @@
 #include "support/text_copy.h"
 
 namespace {
-
-// The first entry whose name is `name`, byte for byte. Exact bytes need no
-// lead-byte walk: a case-blind byte compare would fold CP932 trail bytes that
-// happen to be ASCII letters.
-template <typename Map>
-typename Map::iterator Find(Map& map, const char* name)
-{
-    return std::find_if(map.begin(), map.end(),
-        [name](const typename Map::value_type& entry) { return std::strcmp(entry.first.get(), name) == 0; });
-}
 
 // Whether the file's lines can hold the entry as it is. A line break would
 // end its line and let the rest make sections and keys of its own; the first
@@ -89,9 +78,24 @@ void SIniFile::Clear()
     Sections.clear();
 }
 
+bool SIniFile::ByText::operator()(const Text& left, const Text& right) const
+{
+    return std::strcmp(left.get(), right.get()) < 0;
+}
+
+bool SIniFile::ByText::operator()(const Text& left, const char* right) const
+{
+    return std::strcmp(left.get(), right) < 0;
+}
+
+bool SIniFile::ByText::operator()(const char* left, const Text& right) const
+{
+    return std::strcmp(left, right.get()) < 0;
+}
+
 const char* SIniFile::Keep(const char* section, const char* key, const char* text)
 {
-    auto sectionEntry = Find(Sections, section);
+    auto sectionEntry = Sections.find(section);
     if (sectionEntry == Sections.end()) {
         KeyMap keys;
         const char* kept = keys.emplace(CopyText(key), CopyText(text)).first->second.get();
@@ -99,13 +103,13 @@ const char* SIniFile::Keep(const char* section, const char* key, const char* tex
         return kept;
     }
     KeyMap& keys = sectionEntry->second;
-    auto keyEntry = Find(keys, key);
-    if (keyEntry != keys.end() && std::strcmp(keyEntry->second.get(), text) == 0)
-        return keyEntry->second.get();
-    // The new entry goes in before the old one leaves: should an allocation
-    // throw, the old entry and the pointer handed out for it survive.
-    const char* kept = keys.emplace(CopyText(key), CopyText(text)).first->second.get();
-    if (keyEntry != keys.end())
-        keys.erase(keyEntry);
-    return kept;
+    auto keyEntry = keys.find(key);
+    if (keyEntry == keys.end())
+        return keys.emplace(CopyText(key), CopyText(text)).first->second.get();
+    if (std::strcmp(keyEntry->second.get(), text) != 0) {
+        // The new copy is made before the old one goes: should the allocation
+        // throw, the old value and the pointer handed out for it survive.
+        keyEntry->second = CopyText(text);
+    }
+    return keyEntry->second.get();
 }
