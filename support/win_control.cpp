@@ -1,7 +1,5 @@
 #include "support/win_control.h"
 
-#include <mbstring.h>
-
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -308,8 +306,16 @@ void SWinControl::RefreshText()
         Text = CopyOf(read, length);
         return;
     }
-    if (_mbscmp(reinterpret_cast<const unsigned char*>(read), reinterpret_cast<const unsigned char*>(Text)) == 0)
+    // Unchanged means the same bytes. The runtime's multibyte comparison
+    // says no more than that for equality, and worse where a text ends in a
+    // lead byte, as one cut inside a character does: Wine's _mbscmp steps
+    // over the terminator after it and reads on past both texts.
+    if (std::strcmp(read, Text) == 0)
         return;
+    // The block holds at least the old text and its terminator, so any text
+    // no longer fits. It is reused only for a text that, terminator included,
+    // is shorter than the old one: a text that shrinks by a byte, or not at
+    // all, gets a block of its own size, and storage stays close to exact.
     if (length + 1 < std::strlen(Text)) {
         std::strcpy(Text, read);
         return;

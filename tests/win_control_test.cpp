@@ -613,6 +613,29 @@ TEST(WrapperText, RefreshTextTakesTheReportedLengthAsABoundOnly)
     });
 }
 
+TEST(WrapperText, RefreshTextKeepsATextCutInsideACharacterWhileItStaysTheSame)
+{
+    // Given a limit that falls inside あ, Wine's GetWindowTextA keeps its lead
+    // byte before the terminator: the stored copy then ends in it too, and
+    // the comparison must stop at the terminators (the heap bytes after the
+    // two blocks differ).
+    RunInDialog([](TestDialog& d) {
+        HWND note = GetDlgItem(d.Window, IDC_NOTE);
+        SetWindowTextA(note, (std::string(256, 'a') + "\x82\xA0" + "b").c_str());
+        ReportingEdit edit(note, 257);
+        edit.RefreshText();
+        const std::string cut = edit.Text;
+        ASSERT_LE(cut.size(), 257u);
+        char* before = edit.Text;
+        AllocationLog log;
+        edit.RefreshText();
+        log.Close();
+        EXPECT_EQ(edit.Text, before);
+        EXPECT_EQ(edit.Text, cut);
+        EXPECT_EQ(log.AllocatedSizes(), std::vector<std::size_t> { 258 }) << "only the block the text is read into";
+    });
+}
+
 struct GetTextCase {
     const char* Name;
     const char* Stored; // null: no stored text
