@@ -116,8 +116,9 @@ std::string PluginBesideThisProgram()
 {
     std::string path(MAX_PATH, '\0');
     DWORD length;
-    // A path that does not fit comes back cut to the buffer's size.
-    while ((length = GetModuleFileNameA(nullptr, &path[0], static_cast<DWORD>(path.size()))) == path.size())
+    // A path that does not fit comes back cut to the buffer's size, or up to
+    // two bytes short of it where the cut falls in a double-byte character.
+    while ((length = GetModuleFileNameA(nullptr, &path[0], static_cast<DWORD>(path.size()))) + 2 >= path.size())
         path.resize(path.size() * 2);
     path.resize(length);
     // Past the last separator, which is no trail byte of a double-byte character.
