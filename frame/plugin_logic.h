@@ -25,7 +25,9 @@ public:
     SPluginLogic(const SPluginLogic&) = delete;
     SPluginLogic& operator=(const SPluginLogic&) = delete;
 
-    // Slot order is fixed; it is not the order of the export ordinals.
+    // Slot order is fixed, and is not the order of the export ordinals: logic
+    // built against an earlier copy of this header overrides by slot.
+    // PluginLogicLayout.VirtualTableKeepsItsFixedOrder pins it.
     virtual int OnPlugInInfo(PlugInInfoRecord* info);
     virtual int OnPlugInSetup(HostArg window);
     virtual int OnStart();

@@ -24,6 +24,16 @@ bool IsSeparator(char c)
 
 } // namespace
 
+bool TakeWholeModulePath(const char (&room)[kModulePathQueryCapacity], char (&modulePath)[kPathCapacity])
+{
+    const void* terminator = std::memchr(room, '\0', kPathCapacity);
+    modulePath[0] = '\0';
+    if (!terminator)
+        return false;
+    std::memcpy(modulePath, room, static_cast<const char*>(terminator) - room + 1);
+    return true;
+}
+
 bool SplitModulePath(const char* modulePath, dbcs::LeadByteTest isLeadByte, ModulePathParts& parts)
 {
     const char* rest = modulePath;
@@ -32,17 +42,13 @@ bool SplitModulePath(const char* modulePath, dbcs::LeadByteTest isLeadByte, Modu
 
     const char* lastSeparator = nullptr;
     const char* lastDot = nullptr;
-    for (const char* at = rest; *at; ++at) {
-        if (isLeadByte(static_cast<unsigned char>(*at))) {
-            // The trail byte may have the code of a separator; a lead byte
-            // just before the terminator has no trail byte to skip.
-            if (at[1])
-                ++at;
-        } else if (IsSeparator(*at)) {
+    // Character by character: a trail byte may have the code of a separator,
+    // and a lead byte is neither a separator nor a dot.
+    for (const char* at = rest; *at; at = dbcs::NextCharacter(at, isLeadByte)) {
+        if (IsSeparator(*at))
             lastSeparator = at;
-        } else if (*at == '.') {
+        else if (*at == '.')
             lastDot = at;
-        }
     }
 
     const char* nameBegin = lastSeparator ? lastSeparator + 1 : rest;

@@ -15,11 +15,25 @@ constexpr std::size_t kDriveCapacity = 3;
 constexpr std::size_t kDirectoryCapacity = 256;
 constexpr std::size_t kBaseNameCapacity = 256;
 
+// The room in which to ask for the module path: four times what a whole path
+// takes. Windows documents a cut only as "nSize characters", and in a
+// double-byte code page the ANSI call may cut a character short and count
+// 259 of 260 bytes, terminated, without an error. A cut fills nearly all of
+// the room, whatever the platform counts in, so a path that ends within the
+// first kPathCapacity bytes of this room was not cut.
+constexpr std::size_t kModulePathQueryCapacity = 4 * kPathCapacity;
+
 struct ModulePathParts {
     char Drive[kDriveCapacity];         // "C:" or empty
     char Directory[kDirectoryCapacity]; // up to and including the last separator, or empty
     char BaseName[kBaseNameCapacity];   // the file name without its extension
 };
+
+// Takes the module path from the room that GetModuleFileNameA filled: true,
+// with the path copied, when the room holds a terminator within its first
+// kPathCapacity bytes; false, with an empty path, otherwise. The count the call
+// returned is not asked.
+bool TakeWholeModulePath(const char (&room)[kModulePathQueryCapacity], char (&modulePath)[kPathCapacity]);
 
 // Splits a module path at its drive, its last separator ('\\' or '/') and the
 // last dot of the file name, never inside a double-byte character. False, with

@@ -8,14 +8,16 @@
 
 namespace {
 
-// The module's own file, or empty when its path does not fit: then
-// GetModuleFileNameA fills the whole buffer with a cut path (unterminated on
-// some systems), and a cut path names another file.
+// The module's own file, or empty when its path does not fit: a cut path
+// names another file. Whether it was cut shows only in where the text ends
+// in a room far larger than the path: the count may say 259 for a cut one.
 void GetModulePath(HINSTANCE instance, char (&path)[paths::kPathCapacity])
 {
-    DWORD length = GetModuleFileNameA(instance, path, paths::kPathCapacity);
-    if (length == 0 || length >= paths::kPathCapacity)
-        path[0] = '\0';
+    char room[paths::kModulePathQueryCapacity];
+    // A failed call need write nothing.
+    room[0] = '\0';
+    GetModuleFileNameA(instance, room, sizeof room);
+    paths::TakeWholeModulePath(room, path);
 }
 
 } // namespace

@@ -26,4 +26,16 @@ std::size_t CopyCut(char* destination, std::size_t capacity, const char* text, L
     return kept;
 }
 
+bool HoldsAnyOf(const char* text, const char* bytes, LeadByteTest isLeadByte)
+{
+    // A lead byte is never one of them: they are single-byte characters.
+    for (const char* at = text; *at; at = NextCharacter(at, isLeadByte)) {
+        for (const char* byte = bytes; *byte; ++byte) {
+            if (*at == *byte)
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace dbcs

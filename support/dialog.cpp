@@ -15,23 +15,24 @@ SDialog::SDialog(HINSTANCE instance, HWND owner, std::uint32_t templateId)
     , Window(nullptr)
     , Owner(owner)
     , SpareWord(0)
-    , Listener(nullptr)
-    , GivenOwner(owner)
+    , Listener()
+    , RecordedOwner(nullptr)
 {
 }
 
-SDialog::~SDialog()
-{
-    delete Listener;
-}
+SDialog::~SDialog() = default;
 
 INT_PTR SDialog::ShowModal()
 {
     ResultId = 0;
     // The last showing's window is gone, and the platform may have given its
-    // handle to another window since.
+    // handle to another window since; so may the parent it recorded as Owner.
+    // An owner that anyone else set, before this showing or at construction,
+    // is the one this showing runs with.
     Window = nullptr;
-    Owner = GivenOwner;
+    if (Owner == RecordedOwner)
+        Owner = nullptr;
+    RecordedOwner = nullptr;
     // The object does not travel in the creation parameter: the dialog procedure
     // takes it from here at the first message, which may come before WM_INITDIALOG.
     PendingDialog = this;
@@ -51,7 +52,7 @@ INT_PTR CALLBACK SDialog::DialogProc(HWND window, UINT message, WPARAM wParam, L
     if (!dialog->Window)
         dialog->Window = window;
     if (!dialog->Owner)
-        dialog->Owner = GetParent(window);
+        dialog->Owner = dialog->RecordedOwner = GetParent(window);
 
     switch (message) {
     case WM_SIZE:

@@ -7,10 +7,11 @@
 // result is the dialog procedure's result.
 //
 // A derived dialog creates the wrappers of its controls (support/win_control.h)
-// in OnInitDialog and keeps them; ends the dialog from OnCommand with EndDialog
-// and returns 1 for each command it handled, 0 for the rest; reads an edit field
-// by RefreshText and GetText before it ends; and destroys its wrappers in its own
-// destructor. The base class ends no dialog by itself, not even for IDOK.
+// in OnInitDialog and owns them (in unique_ptr members, say, which go before
+// the base); ends the dialog from OnCommand with EndDialog and returns 1 for
+// each command it handled, 0 for the rest; and reads an edit field by
+// RefreshText and GetText before it ends. The base class ends no dialog by
+// itself, not even for IDOK.
 //
 // Everything runs on the thread that calls ShowModal: PendingDialog has no lock,
 // so only one thread at a time may show dialogs.
@@ -19,6 +20,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 
 class SResizeListener;
 
@@ -31,7 +33,8 @@ public:
 
     // The code given to EndDialog, or the platform's failure value when the
     // dialog cannot be created (-1; 0 for an owner that is no window). Each
-    // showing starts afresh: Window cleared, Owner the one given at construction.
+    // showing starts afresh: Window cleared, and Owner too when it holds the
+    // parent that the last showing recorded; an Owner set otherwise stays.
     INT_PTR ShowModal();
 
     static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -40,14 +43,17 @@ public:
     // identifier if it is a standard one, 0 otherwise.
     INT_PTR RouteCommand(HWND window, WPARAM wParam, UINT code, LPARAM lParam);
 
-    // Slot order is fixed: the destructor comes last.
+    // Slot order is fixed, the destructor last: code built against an earlier
+    // copy of this header (another plug-in's, say) calls and overrides by slot.
+    // LayerLayout.VirtualTablesPutTheDestructorsInTheirFixedPlaces pins it.
     virtual INT_PTR OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     virtual INT_PTR OnSize(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     virtual INT_PTR OnInitDialog(HWND window);
     virtual INT_PTR OnCommand(HWND window, WPARAM wParam, UINT code, LPARAM lParam);
     virtual ~SDialog();
 
-    // Member order is fixed.
+    // Member order is fixed: such code also reads a dialog by its layout.
+    // LayerLayout.MembersSitAtTheirFixedOffsets pins it.
     HINSTANCE Instance;
     // Only the low 16 bits name the template: templates are never named by a string.
     std::uint32_t TemplateId;
@@ -57,14 +63,17 @@ public:
     HWND Window;
     HWND Owner;
     std::uint32_t SpareWord;
-    // Owned: the destructor destroys it.
-    SResizeListener* Listener;
+    // Owned: the dialog destroys it. A unique_ptr has the layout of the plain
+    // pointer that the fixed layout holds here.
+    std::unique_ptr<SResizeListener> Listener;
 
 private:
-    // What Owner starts each showing with: a parent recorded during the last
-    // one may be gone by the next.
-    HWND GivenOwner;
+    // The parent that DialogProc recorded as Owner during the last showing;
+    // null when it recorded none.
+    HWND RecordedOwner;
 };
+
+static_assert(sizeof(std::unique_ptr<SResizeListener>) == sizeof(void*));
 
 // The dialog whose window is being created; the first message takes it.
 extern SDialog* PendingDialog;

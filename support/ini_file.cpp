@@ -1,22 +1,24 @@
 #include "support/ini_file.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string.h>
 #include <utility>
 
+#include "support/ansi_code_page.h"
+#include "support/dbcs_text.h"
 #include "support/text_copy.h"
 
 namespace {
 
-// The first entry whose name is `name`, byte for byte. Exact bytes need no
-// lead-byte walk: a case-blind byte compare would fold CP932 trail bytes that
-// happen to be ASCII letters.
-template <typename Map>
-typename Map::iterator Find(Map& map, const char* name)
+// Whether the file's lines can hold the entry as it is. A line break would
+// end its line and let the rest make sections and keys of its own; the first
+// '=' ends the key, a ']' the section name, and a line that begins with '['
+// is a section's. Only a byte that stands for itself counts: in code page 932
+// ']' is also a trail byte.
+bool FileFormHolds(const char* section, const char* key, const char* value)
 {
-    return std::find_if(map.begin(), map.end(),
-        [name](const typename Map::value_type& entry) { return std::strcmp(entry.first.get(), name) == 0; });
+    return !dbcs::HoldsAnyOf(section, "]\r\n", &IsAnsiLeadByte) && key[0] != '['
+        && !dbcs::HoldsAnyOf(key, "=\r\n", &IsAnsiLeadByte) && !dbcs::HoldsAnyOf(value, "\r\n", &IsAnsiLeadByte);
 }
 
 } // namespace
@@ -62,6 +64,10 @@ const char* SIniFile::WriteString(const char* section, const char* key, const ch
 {
     // Passed on as null, the value would delete the key from the file.
     const char* text = value != nullptr ? value : "";
+    // Refused whole, never rewritten: the cache keeps only what the file can
+    // hold, so that what it hands out is what a read of the file would give.
+    if (!FileFormHolds(section, key, text))
+        return nullptr;
     if (toFile && (FilePath[0] == '\0' || !WriteProfile(section, key, text, FilePath)))
         return nullptr;
     return Keep(section, key, text);
@@ -72,9 +78,24 @@ void SIniFile::Clear()
     Sections.clear();
 }
 
+bool SIniFile::ByText::operator()(const Text& left, const Text& right) const
+{
+    return std::strcmp(left.get(), right.get()) < 0;
+}
+
+bool SIniFile::ByText::operator()(const Text& left, const char* right) const
+{
+    return std::strcmp(left.get(), right) < 0;
+}
+
+bool SIniFile::ByText::operator()(const char* left, const Text& right) const
+{
+    return std::strcmp(left, right.get()) < 0;
+}
+
 const char* SIniFile::Keep(const char* section, const char* key, const char* text)
 {
-    auto sectionEntry = Find(Sections, section);
+    auto sectionEntry = Sections.find(section);
     if (sectionEntry == Sections.end()) {
         KeyMap keys;
         const char* kept = keys.emplace(CopyText(key), CopyText(text)).first->second.get();
@@ -82,13 +103,13 @@ const char* SIniFile::Keep(const char* section, const char* key, const char* tex
         return kept;
     }
     KeyMap& keys = sectionEntry->second;
-    auto keyEntry = Find(keys, key);
-    if (keyEntry != keys.end() && std::strcmp(keyEntry->second.get(), text) == 0)
-        return keyEntry->second.get();
-    // The new entry goes in before the old one leaves: should an allocation
-    // throw, the old entry and the pointer handed out for it survive.
-    const char* kept = keys.emplace(CopyText(key), CopyText(text)).first->second.get();
-    if (keyEntry != keys.end())
-        keys.erase(keyEntry);
-    return kept;
+    auto keyEntry = keys.find(key);
+    if (keyEntry == keys.end())
+        return keys.emplace(CopyText(key), CopyText(text)).first->second.get();
+    if (std::strcmp(keyEntry->second.get(), text) != 0) {
+        // The new copy is made before the old one goes: should the allocation
+        // throw, the old value and the pointer handed out for it survive.
+        keyEntry->second = CopyText(text);
+    }
+    return keyEntry->second.get();
 }

@@ -31,19 +31,28 @@ public:
     // The value the file holds now, or the default (null stands for ""); never null.
     const char* ReadString(const char* section, const char* key, const char* defaultValue);
     // Writes to the file when toFile is set, and always to the cache; a null
-    // value stands for "". Null when the file write failed: the cache is then
-    // as it was.
+    // value stands for "". Null when the file write failed, and for what the
+    // file's lines cannot hold (a line break anywhere, '=' in the key or '['
+    // at its start, ']' in the section): the file and the cache are then as
+    // they were.
     const char* WriteString(const char* section, const char* key, const char* value, bool toFile);
     // Drops the whole cache; every string handed out before becomes invalid.
     void Clear();
 
 private:
-    // A heap copy of exactly its length plus one byte. The maps are ordered by
-    // the copies' addresses, which means nothing: lookups walk them and match
-    // names as text.
+    // A heap copy of exactly its length plus one byte.
     using Text = std::unique_ptr<char[]>;
-    using KeyMap = std::map<Text, Text>;
-    using SectionMap = std::map<Text, KeyMap>;
+    // Names in the order of their bytes (strcmp), found from a plain string
+    // without a copy: a name matches only itself, byte for byte. A case-blind
+    // compare would fold code page 932 trail bytes that are ASCII letters.
+    struct ByText {
+        using is_transparent = void;
+        bool operator()(const Text& left, const Text& right) const;
+        bool operator()(const Text& left, const char* right) const;
+        bool operator()(const char* left, const Text& right) const;
+    };
+    using KeyMap = std::map<Text, Text, ByText>;
+    using SectionMap = std::map<Text, KeyMap, ByText>;
 
     // Leaves `text` in the cache under section and key and returns the copy.
     const char* Keep(const char* section, const char* key, const char* text);

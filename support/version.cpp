@@ -53,17 +53,23 @@ SVersion::SVersion(const char* path, QueryValueProc queryValue)
     DWORD handle = 0;
     DWORD size = GetFileVersionInfoSizeA(path, &handle);
     if (size) {
-        Block.reset(new BYTE[size]);
+        // Zeroed: the ANSI query converts a value into the block's spare room,
+        // only as many characters as the resource counts, so a count of 0, or
+        // one that leaves out the terminator, would hand out whatever the heap
+        // held there.
+        Block.reset(new BYTE[size]());
         if (GetFileVersionInfoA(path, 0, size, Block.get()))
             BlockSize = size;
         else
             Block.reset();
     }
-    // A binary value: its length is in bytes.
+    // A binary value: its length is in bytes. Like a string value it must
+    // lie in the block, whatever address and length the query reports.
     void* translation = nullptr;
     UINT length = 0;
+    std::size_t room = 0;
     if (Block && QueryValue(Block.get(), "\\VarFileInfo\\Translation", &translation, &length)
-        && length >= sizeof Translation)
+        && length >= sizeof Translation && InBlock(translation, room) && room >= sizeof Translation)
         std::memcpy(&Translation, translation, sizeof Translation);
 
     for (int i = 0; i < kValueCount; ++i)
@@ -101,17 +107,26 @@ bool SVersion::QueryString(const char* key, char* destination, int size) const
     // differently, and it may be 0. The text lies in the block (the ANSI form
     // of a Unicode resource in the room GetFileVersionInfoSizeA added), so the
     // block's end, the terminator and the destination bound the copy. An
-    // address outside the block, bound by nothing, counts as not found; one
-    // before it wraps around to an offset beyond it.
-    const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(found) - reinterpret_cast<std::uintptr_t>(Block.get());
-    if (offset > BlockSize)
+    // address outside the block, bound by nothing, counts as not found.
+    std::size_t room = 0;
+    if (!InBlock(found, room))
         return false;
     const char* value = static_cast<const char*>(found);
-    std::size_t limit = std::min(static_cast<std::size_t>(size) - 1, static_cast<std::size_t>(BlockSize - offset));
+    std::size_t limit = std::min(static_cast<std::size_t>(size) - 1, room);
     const void* terminator = std::memchr(value, '\0', limit);
     std::size_t copied = terminator ? static_cast<std::size_t>(static_cast<const char*>(terminator) - value) : limit;
     std::memcpy(destination, value, copied);
     destination[copied] = '\0';
+    return true;
+}
+
+bool SVersion::InBlock(const void* address, std::size_t& room) const
+{
+    // An address before the block wraps around to an offset beyond it.
+    const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(address) - reinterpret_cast<std::uintptr_t>(Block.get());
+    if (offset > BlockSize)
+        return false;
+    room = BlockSize - offset;
     return true;
 }
 

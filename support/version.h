@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <memory>
 
 class SVersion {
@@ -58,6 +59,10 @@ public:
     const char* Comments() const { return CommentsText.get(); }
 
 private:
+    // Whether `address` lies in the block, its end included; `room` is then
+    // the bytes from it to the end.
+    bool InBlock(const void* address, std::size_t& room) const;
+
     // The members behind kValues, in the same order.
     static std::unique_ptr<char[]> SVersion::* const kMembers[kValueCount];
 

@@ -1,8 +1,8 @@
 #include "support/win_control.h"
 
-#include <mbstring.h>
-
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "support/ansi_code_page.h"
@@ -14,8 +14,17 @@ namespace {
 // Texts shorter than this are read without touching the heap.
 constexpr int kStackTextCapacity = 256;
 
-// Marks a control whose chain runs SubclassProc and holds the procedure beneath it.
-constexpr char kBeneathProperty[] = "Orvane.SWinControl.Beneath";
+// What the constructors leave in the words that the layer never reads, for
+// code that reads a wrapper by its layout.
+constexpr std::uint32_t kSpareWord = 0;
+constexpr std::uint32_t kControlParamWords[SWinControl::kParamWordCount] = { 2, 2, 4, 4, 0xFFFFFF, 0xFFFFFF, 1, 1, 0, 0 };
+// An edit field's and a button's first two words.
+constexpr std::uint32_t kFieldParamWords[] = { 2, 1 };
+
+void SetFieldParamWords(std::uint32_t (&words)[SWinControl::kParamWordCount])
+{
+    std::copy(std::begin(kFieldParamWords), std::end(kFieldParamWords), words);
+}
 
 // A heap copy of a text of `length` bytes, in a block of exactly `length` + 1.
 char* CopyOf(const char* text, std::size_t length)
@@ -25,35 +34,100 @@ char* CopyOf(const char* text, std::size_t length)
     return copy;
 }
 
-SWinControl* NewestWrapperOf(HWND window)
+// Room for a mark's name: its prefix and eight hexadecimal digits.
+constexpr int kMarkNameCapacity = 48;
+
+// This module's marks on a control whose chain runs its SubclassProc.
+class Marks {
+public:
+    explicit Marks(HWND window)
+        : Window(window)
+    {
+        const auto procedure = static_cast<unsigned long>(reinterpret_cast<DWORD_PTR>(&SWinControl::SubclassProc));
+        wsprintfA(BeneathName, "Orvane.SWinControl.Beneath.%08lX", procedure);
+        wsprintfA(NewestName, "Orvane.SWinControl.Newest.%08lX", procedure);
+    }
+
+    WNDPROC Beneath() const { return reinterpret_cast<WNDPROC>(GetPropA(Window, BeneathName)); }
+    bool SetBeneath(WNDPROC beneath) const
+    {
+        return SetPropA(Window, BeneathName, reinterpret_cast<HANDLE>(beneath)) != FALSE;
+    }
+
+    SWinControl* Newest() const { return static_cast<SWinControl*>(GetPropA(Window, NewestName)); }
+    bool SetNewest(SWinControl* newest) const
+    {
+        if (!newest) {
+            RemovePropA(Window, NewestName);
+            return true;
+        }
+        return SetPropA(Window, NewestName, newest) != FALSE;
+    }
+
+    // The platform asks that a window's properties go before its WM_NCDESTROY returns.
+    void Remove() const
+    {
+        RemovePropA(Window, NewestName);
+        RemovePropA(Window, BeneathName);
+    }
+
+private:
+    HWND Window;
+    char BeneathName[kMarkNameCapacity];
+    char NewestName[kMarkNameCapacity];
+};
+
+bool RunsInFront(HWND window)
 {
-    return reinterpret_cast<SWinControl*>(GetWindowLongA(window, GWL_USERDATA));
+    return GetWindowLongA(window, GWL_WNDPROC) == reinterpret_cast<LONG>(&SWinControl::SubclassProc);
 }
 
-void SetNewestWrapper(HWND window, SWinControl* wrapper)
+// With no wrapper of this module left, SubclassProc leaves the chain when it
+// is in front: true when it did.
+bool LeaveWhenInFront(HWND window, const Marks& marks)
+{
+    if (!RunsInFront(window))
+        return false;
+    SetWindowLongA(window, GWL_WNDPROC, reinterpret_cast<LONG>(marks.Beneath()));
+    marks.Remove();
+    return true;
+}
+
+// SubclassProc stays in a chain it cannot leave: a later subclasser calls it
+// and may put it back in front. The module must outlive every such call, so
+// it stays loaded until the process ends, however often it is freed.
+void KeepModuleLoaded()
+{
+    HMODULE module = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+        reinterpret_cast<LPCSTR>(&SWinControl::SubclassProc), &module);
+}
+
+bool SlotNames(HWND window, const SWinControl* wrapper)
+{
+    return GetWindowLongA(window, GWL_USERDATA) == reinterpret_cast<LONG>(wrapper);
+}
+
+void SetSlot(HWND window, const SWinControl* wrapper)
 {
     SetWindowLongA(window, GWL_USERDATA, reinterpret_cast<LONG>(wrapper));
-}
-
-WNDPROC ProcedureBeneath(HWND window)
-{
-    return reinterpret_cast<WNDPROC>(GetPropA(window, kBeneathProperty));
 }
 
 } // namespace
 
 SWinControl::SWinControl(HWND window)
-    : SpareWord1(0)
+    : SpareWord1(kSpareWord)
     , Window(nullptr)
     , Parent(nullptr)
-    , SpareWord2(0)
+    , SpareWord2(kSpareWord)
     , Text(nullptr)
-    , ParamWords { 2, 2, 4, 4, 0xFFFFFF, 0xFFFFFF, 1, 1, 0, 0 }
+    , ParamWords()
     , Listener(nullptr)
     , PrevWndProc(nullptr)
     , Attached(false)
     , Older(nullptr)
 {
+    std::copy(std::begin(kControlParamWords), std::end(kControlParamWords), ParamWords);
     SWinControl::Attach(window);
 }
 
@@ -82,20 +156,28 @@ void SWinControl::Attach(HWND window)
         GetWindowTextA(window, Text, length + 1);
     }
 
-    if (WNDPROC beneath = ProcedureBeneath(window)) {
-        // SubclassProc runs on the control already: join the wrappers there.
-        Older = NewestWrapperOf(window);
-        PrevWndProc = beneath;
-        SetNewestWrapper(window, this);
-    } else {
-        PrevWndProc = reinterpret_cast<WNDPROC>(GetWindowLongA(window, GWL_WNDPROC));
+    const Marks marks(window);
+    WNDPROC beneath = marks.Beneath();
+    // Marked: SubclassProc runs on the control already, and this wrapper joins the line.
+    const bool joining = beneath != nullptr;
+    if (!joining) {
+        beneath = reinterpret_cast<WNDPROC>(GetWindowLongA(window, GWL_WNDPROC));
         // Without the mark a second wrapper would put SubclassProc in the chain twice.
-        if (!SetPropA(window, kBeneathProperty, reinterpret_cast<HANDLE>(PrevWndProc)))
+        if (!marks.SetBeneath(beneath))
             return;
-        // The slot first: the first message through SubclassProc must find the wrapper.
-        SetNewestWrapper(window, this);
-        SetWindowLongA(window, GWL_WNDPROC, reinterpret_cast<LONG>(&SWinControl::SubclassProc));
     }
+    SWinControl* older = marks.Newest();
+    // The marks before the procedure: the first message through SubclassProc must find the wrapper.
+    if (!marks.SetNewest(this)) {
+        if (!joining)
+            marks.Remove();
+        return;
+    }
+    Older = older;
+    PrevWndProc = beneath;
+    SetSlot(window, this);
+    if (!joining)
+        SetWindowLongA(window, GWL_WNDPROC, reinterpret_cast<LONG>(&SWinControl::SubclassProc));
     Attached = true;
 }
 
@@ -104,9 +186,10 @@ void SWinControl::Detach()
     if (!Attached)
         return;
     Attached = false;
-    SWinControl* newest = NewestWrapperOf(Window);
+    const Marks marks(Window);
+    SWinControl* newest = marks.Newest();
     if (newest == this) {
-        SetNewestWrapper(Window, Older);
+        marks.SetNewest(Older);
     } else {
         for (SWinControl* later = newest; later; later = later->Older) {
             if (later->Older == this) {
@@ -116,38 +199,46 @@ void SWinControl::Detach()
         }
     }
     Older = nullptr;
-    // Only while the procedure is still ours: a later subclasser keeps calling
-    // SubclassProc, which forwards beneath by itself once no wrapper is left.
-    if (!NewestWrapperOf(Window) && GetWindowLongA(Window, GWL_WNDPROC) == reinterpret_cast<LONG>(&SubclassProc)) {
-        SetWindowLongA(Window, GWL_WNDPROC, reinterpret_cast<LONG>(ProcedureBeneath(Window)));
-        RemovePropA(Window, kBeneathProperty);
-    }
+    // Only while it still names this wrapper: whoever wrote it since owns it.
+    if (SlotNames(Window, this))
+        SetSlot(Window, marks.Newest());
+    if (!marks.Newest() && !LeaveWhenInFront(Window, marks))
+        KeepModuleLoaded();
 }
 
 void SWinControl::Release(HWND window)
 {
-    for (SWinControl* wrapper = NewestWrapperOf(window); wrapper;) {
+    const Marks marks(window);
+    bool slotNamesOne = false;
+    for (SWinControl* wrapper = marks.Newest(); wrapper;) {
+        slotNamesOne = slotNamesOne || SlotNames(window, wrapper);
         SWinControl* older = wrapper->Older;
         wrapper->Attached = false;
         wrapper->Older = nullptr;
         wrapper = older;
     }
-    SetNewestWrapper(window, nullptr);
-    RemovePropA(window, kBeneathProperty);
+    if (slotNamesOne)
+        SetSlot(window, nullptr);
+    marks.Remove();
 }
 
 LRESULT CALLBACK SWinControl::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    SWinControl* control = NewestWrapperOf(window);
-    // Without a wrapper, only a later subclasser passing messages on brings them here.
-    WNDPROC beneath = control ? nullptr : ProcedureBeneath(window);
+    const Marks marks(window);
+    SWinControl* control = marks.Newest();
     LRESULT result;
-    if (control && control->Window)
-        result = control->WindowProc(window, message, wParam, lParam);
-    else if (beneath)
+    if (control) {
+        result = control->Window ? control->WindowProc(window, message, wParam, lParam)
+                                 : DefWindowProcA(window, message, wParam, lParam);
+    } else if (WNDPROC beneath = marks.Beneath()) {
+        // No wrapper is left: a later subclasser passed the message on, or
+        // put SubclassProc back in front, which it then leaves.
+        LeaveWhenInFront(window, marks);
         result = CallWindowProcA(beneath, window, message, wParam, lParam);
-    else
+    } else {
         result = DefWindowProcA(window, message, wParam, lParam);
+    }
+    // After the message went down the line: an older wrapper may clean up there.
     if (message == WM_NCDESTROY)
         Release(window);
     return result;
@@ -215,8 +306,16 @@ void SWinControl::RefreshText()
         Text = CopyOf(read, length);
         return;
     }
-    if (_mbscmp(reinterpret_cast<const unsigned char*>(read), reinterpret_cast<const unsigned char*>(Text)) == 0)
+    // Unchanged means the same bytes. The runtime's multibyte comparison
+    // says no more than that for equality, and worse where a text ends in a
+    // lead byte, as one cut inside a character does: Wine's _mbscmp steps
+    // over the terminator after it and reads on past both texts.
+    if (std::strcmp(read, Text) == 0)
         return;
+    // The block holds at least the old text and its terminator, so any text
+    // no longer fits. It is reused only for a text that, terminator included,
+    // is shorter than the old one: a text that shrinks by a byte, or not at
+    // all, gets a block of its own size, and storage stays close to exact.
     if (length + 1 < std::strlen(Text)) {
         std::strcpy(Text, read);
         return;
@@ -230,8 +329,7 @@ void SWinControl::RefreshText()
 SEdit::SEdit(HWND window)
     : SWinControl(window)
 {
-    ParamWords[0] = 2;
-    ParamWords[1] = 1;
+    SetFieldParamWords(ParamWords);
 }
 
 void SEdit::GetText(char* buffer, std::int32_t capacity) const
@@ -252,6 +350,5 @@ void SEdit::GetText(char* buffer, std::int32_t capacity) const
 SButton::SButton(HWND window)
     : SWinControl(window)
 {
-    ParamWords[0] = 2;
-    ParamWords[1] = 1;
+    SetFieldParamWords(ParamWords);
 }

@@ -6,20 +6,33 @@
 // the Listener when there is one, WM_COMMAND to the parent; everything else
 // passes on to the previous procedure.
 //
-// One static procedure serves every wrapper, so it may sit in a control's chain
-// only once: a second pass through it could not tell which wrapper comes next,
-// and would loop. A control that already runs it carries a window property with
-// the procedure beneath it. A wrapper made for such a control joins the ones
-// already there instead: the user-data slot names the newest, each passes on to
-// the one made before it, and the oldest to the procedure beneath. A control
-// that cannot take the property is left unwrapped (Attached stays false).
+// One static procedure serves every wrapper of a module, so it may sit in a
+// control's chain only once: a second pass through it could not tell which
+// wrapper comes next, and would loop. The first wrapper puts it in front and
+// marks the control with two window properties: the procedure beneath it,
+// and the newest wrapper. A wrapper made for a marked control joins the ones
+// already there: each passes on to the one made before it, the oldest to the
+// procedure beneath. A control that cannot take the marks is left unwrapped
+// (Attached stays false).
 //
-// The destructor takes the wrapper out of that line and releases the text; it
-// leaves the Listener alone. The procedure beneath goes back only when no
-// wrapper is left and nobody has subclassed the control since: otherwise the
-// later subclasser still calls SubclassProc, which then forwards to the
-// procedure beneath by itself. Once the control is destroyed its wrappers no
-// longer touch the handle, which the platform may soon give to another window.
+// The marks' names carry the address of this module's SubclassProc. Another
+// module built from these sources (a second plug-in, another build of this
+// one) wraps the same control under marks of its own, in front of or beneath
+// this module's: each module dispatches only through what it wrote itself,
+// never through the other's objects, whose layout may differ, nor through
+// the user-data slot, which every module and the dialog's owner may write.
+// The slot still names the newest wrapper, for whoever reads it, until
+// someone else writes it.
+//
+// The destructor takes the wrapper out of its module's line and releases the
+// text; it leaves the Listener alone. With no wrapper of the module left,
+// SubclassProc leaves the chain if it is in front. Otherwise a later
+// subclasser still calls it, and may put it back in front: it then forwards
+// to the procedure beneath, leaves the chain at the first message that finds
+// it in front, and the module stays loaded until the process ends, so that no
+// call ever reaches code that was unloaded. Once the control is destroyed its
+// wrappers no longer touch the handle, which the platform may soon give to
+// another window.
 #pragma once
 
 #include <windows.h>
@@ -37,7 +50,10 @@ public:
 
     static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-    // Slot order is fixed: the destructor sits between WindowProc and Attach.
+    // Slot order is fixed, the destructor between WindowProc and Attach: code
+    // built against an earlier copy of this header (another plug-in's, say)
+    // calls and overrides by slot.
+    // LayerLayout.VirtualTablesPutTheDestructorsInTheirFixedPlaces pins it.
     virtual LRESULT OnSize(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     virtual LRESULT OnCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     virtual LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -47,7 +63,10 @@ public:
     // Brings Text up to date with the control's current text.
     virtual void RefreshText();
 
-    // Member order is fixed.
+    // Member order is fixed: such code also reads a wrapper by its layout,
+    // the words that the layer never reads included.
+    // LayerLayout.MembersSitAtTheirFixedOffsets pins it.
+    static constexpr int kParamWordCount = 10;
     std::uint32_t SpareWord1;
     HWND Window;
     HWND Parent;
@@ -56,8 +75,8 @@ public:
     // that after RefreshText replaced it, larger after a shorter text was
     // written over it or when the control reported more than it held.
     char* Text;
-    std::uint32_t ParamWords[10];
-    // Not owned.
+    std::uint32_t ParamWords[kParamWordCount];
+    // Not owned: the wrapper never destroys it.
     SResizeListener* Listener;
     // The procedure beneath SubclassProc in the control's chain.
     WNDPROC PrevWndProc;
@@ -70,7 +89,9 @@ protected:
 
 private:
     void Detach();
-    // At the control's WM_NCDESTROY: every wrapper of it lets go.
+    // At the control's WM_NCDESTROY, once the message went down the line:
+    // every wrapper of this module lets go, and the marks and the slot it
+    // wrote are gone before the message returns.
     static void Release(HWND window);
 
     // Not owned: the wrapper that served the control before this one joined.

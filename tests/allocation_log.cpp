@@ -1,6 +1,7 @@
 #include "tests/allocation_log.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -13,13 +14,20 @@ int g_allocatedCount;
 const void* g_released[kMaxNoted];
 int g_releasedCount;
 
+// Every block is followed by bytes of its own, nonzero and unlike the next
+// block's, so that code that reads past the ends of two blocks sees them differ.
+constexpr std::size_t kTrailerSize = 8;
+unsigned char g_trailer;
+
 } // namespace
 
 void* operator new[](std::size_t size)
 {
-    void* block = std::malloc(size ? size : 1);
+    void* block = std::malloc(size + kTrailerSize);
     if (!block)
         throw std::bad_alloc();
+    g_trailer = g_trailer == 0xFF ? 1 : g_trailer + 1;
+    std::memset(static_cast<char*>(block) + size, g_trailer, kTrailerSize);
     if (g_open && g_allocatedCount < kMaxNoted)
         g_allocated[g_allocatedCount++] = { block, size };
     return block;

@@ -1,7 +1,8 @@
 // Notes the array allocations (new[]) and releases (delete[]) that the test
 // program makes while a log is open: the text storage of the control wrappers,
 // the settings store's cached copies.
-// One log at a time; noting allocates nothing.
+// One log at a time; noting allocates nothing. Every array block, noted or
+// not, is followed by a few bytes of its own that are no terminator.
 #pragma once
 
 #include <cstddef>

@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <optional>
 #include <vector>
 
 #include "tests/test_dialog.h"
+#include "tests/virtual_slots.h"
 
 namespace {
 
@@ -243,26 +244,51 @@ TEST(DialogBinding, EachShowingRecordsItsOwnWindowAndOwner)
     }
 }
 
-// The entry of a virtual member function in its class's virtual table. In the
-// Itanium ABI that mingw-w64 follows, such a member pointer holds 1 + the
-// entry's byte offset, and a virtual destructor takes two entries.
-template <typename Member>
-std::size_t SlotOf(Member member)
+TEST(DialogBinding, AnOwnerSetBeforeAShowingIsTheOneItRunsWith)
 {
-    std::uintptr_t words[2];
-    static_assert(sizeof member == sizeof words);
-    std::memcpy(words, &member, sizeof words);
-    return (words[0] - 1) / sizeof(void*);
+    ScopedWindow helper("STATIC");
+    ScopedWindow other("STATIC");
+    struct SetCase {
+        const char* Name;
+        HWND Given;
+        bool ShownBefore;
+        bool ParentRecordedBefore; // during the showing before
+    };
+    const SetCase cases[] = {
+        { "set before the first showing", nullptr, false, false },
+        { "set in place of the given one", helper.Get(), true, false },
+        { "set in place of a recorded parent", nullptr, true, true },
+    };
+    for (const SetCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TestDialog dialog(c.Given);
+        if (c.ShownBefore) {
+            dialog.Script = [&](TestDialog& d) {
+                if (c.ParentRecordedBefore) {
+                    SetWindowLongA(d.Window, GWL_HWNDPARENT, reinterpret_cast<LONG>(helper.Get()));
+                    SendMessageA(d.Window, WM_NULL, 0, 0);
+                }
+            };
+            ASSERT_EQ(dialog.Show(), kScriptDone);
+        }
+        dialog.Owner = other.Get();
+        HWND owner = nullptr;
+        BOOL ownerEnabled = TRUE;
+        dialog.Script = [&](const TestDialog& d) {
+            owner = GetWindow(d.Window, GW_OWNER);
+            ownerEnabled = IsWindowEnabled(other.Get());
+        };
+        EXPECT_EQ(dialog.Show(), kScriptDone);
+        EXPECT_EQ(dialog.OwnerAtInit, other.Get());
+        EXPECT_EQ(owner, other.Get());
+        EXPECT_FALSE(ownerEnabled) << "the owner stayed enabled during the modal loop";
+        EXPECT_TRUE(IsWindowEnabled(other.Get()));
+    }
 }
 
 TEST(LayerLayout, VirtualTablesPutTheDestructorsInTheirFixedPlaces)
 {
-    struct SlotCase {
-        const char* Name;
-        std::size_t Slot;
-        std::size_t Expected;
-    };
-    const SlotCase cases[] = {
+    ExpectSlots({
         { "SDialog::OnMessage", SlotOf(&SDialog::OnMessage), 0 },
         { "SDialog::OnSize", SlotOf(&SDialog::OnSize), 1 },
         { "SDialog::OnInitDialog", SlotOf(&SDialog::OnInitDialog), 2 },
@@ -274,10 +300,49 @@ TEST(LayerLayout, VirtualTablesPutTheDestructorsInTheirFixedPlaces)
         // The destructor's two entries at 3 and 4.
         { "SWinControl::Attach", SlotOf(&SWinControl::Attach), 5 },
         { "SWinControl::RefreshText", SlotOf(&SWinControl::RefreshText), 6 },
+    });
+}
+
+// The byte offset of a member in the object `whole`.
+template <typename Whole, typename Member>
+std::ptrdiff_t OffsetIn(const Whole& whole, const Member& member)
+{
+    return reinterpret_cast<const char*>(&member) - reinterpret_cast<const char*>(&whole);
+}
+
+TEST(LayerLayout, MembersSitAtTheirFixedOffsets)
+{
+    // On 32-bit Windows, after the virtual table's address.
+    TestDialog dialog;
+    const SDialog& d = dialog;
+    ScopedWindow button("BUTTON");
+    SButton w(button.Get());
+    struct OffsetCase {
+        const char* Name;
+        std::ptrdiff_t Offset;
+        std::ptrdiff_t Expected;
     };
-    for (const SlotCase& c : cases) {
+    const OffsetCase cases[] = {
+        { "SDialog::Instance", OffsetIn(d, d.Instance), 4 },
+        { "SDialog::TemplateId", OffsetIn(d, d.TemplateId), 8 },
+        { "SDialog::ResultId", OffsetIn(d, d.ResultId), 12 },
+        { "SDialog::Window", OffsetIn(d, d.Window), 16 },
+        { "SDialog::Owner", OffsetIn(d, d.Owner), 20 },
+        { "SDialog::SpareWord", OffsetIn(d, d.SpareWord), 24 },
+        { "SDialog::Listener", OffsetIn(d, d.Listener), 28 },
+        { "SWinControl::SpareWord1", OffsetIn(w, w.SpareWord1), 4 },
+        { "SWinControl::Window", OffsetIn(w, w.Window), 8 },
+        { "SWinControl::Parent", OffsetIn(w, w.Parent), 12 },
+        { "SWinControl::SpareWord2", OffsetIn(w, w.SpareWord2), 16 },
+        { "SWinControl::Text", OffsetIn(w, w.Text), 20 },
+        { "SWinControl::ParamWords", OffsetIn(w, w.ParamWords), 24 },
+        { "SWinControl::Listener", OffsetIn(w, w.Listener), 64 },
+        { "SWinControl::PrevWndProc", OffsetIn(w, w.PrevWndProc), 68 },
+        { "SWinControl::Attached", OffsetIn(w, w.Attached), 72 },
+    };
+    for (const OffsetCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        EXPECT_EQ(c.Slot, c.Expected);
+        EXPECT_EQ(c.Offset, c.Expected);
     }
 }
 

@@ -12,8 +12,10 @@
 
 #include "frame/exports.h"
 #include "frame/host_api_table.h"
+#include "frame/plugin_logic.h"
 #include "tests/plugin_paths.h"
 #include "tests/recording_logic.h"
+#include "tests/virtual_slots.h"
 #include "tools/host/host_entry_points.h"
 #include "tools/host/loaded_plugin.h"
 
@@ -105,6 +107,28 @@ TEST(Forwarding, EachExportCallsItsOperationOnceWithTheHostsArgumentsAndReturnsI
         for (int i = 0; i < c.Arguments; ++i)
             EXPECT_EQ(record.Arguments[i], kArguments[i]) << "argument " << i + 1;
     }
+}
+
+TEST(PluginLogicLayout, VirtualTableKeepsItsFixedOrder)
+{
+    // The destructor's two entries come first, at 0 and 1.
+    ExpectSlots({
+        { "OnPlugInInfo", SlotOf(&SPluginLogic::OnPlugInInfo), 2 },
+        { "OnPlugInSetup", SlotOf(&SPluginLogic::OnPlugInSetup), 3 },
+        { "OnStart", SlotOf(&SPluginLogic::OnStart), 4 },
+        { "OnExit", SlotOf(&SPluginLogic::OnExit), 5 },
+        { "OnOutgoing", SlotOf(&SPluginLogic::OnOutgoing), 6 },
+        { "OnOpenFolder", SlotOf(&SPluginLogic::OnOpenFolder), 7 },
+        { "OnOpenMail", SlotOf(&SPluginLogic::OnOpenMail), 8 },
+        { "OnEveryMinute", SlotOf(&SPluginLogic::OnEveryMinute), 9 },
+        { "OnOpenCompose", SlotOf(&SPluginLogic::OnOpenCompose), 10 },
+        { "OnKeyDispatch", SlotOf(&SPluginLogic::OnKeyDispatch), 11 },
+        { "OnRetrieve", SlotOf(&SPluginLogic::OnRetrieve), 12 },
+        { "OnSend", SlotOf(&SPluginLogic::OnSend), 13 },
+        { "OnFinishRetrieve", SlotOf(&SPluginLogic::OnFinishRetrieve), 14 },
+        { "OnDragDrop", SlotOf(&SPluginLogic::OnDragDrop), 15 },
+        { "OnBeforeFilter2", SlotOf(&SPluginLogic::OnBeforeFilter2), 16 },
+    });
 }
 
 // The test program is the host; a table of its own binds to it.

@@ -362,6 +362,70 @@ TEST_F(IniFileTest, ClearEmptiesTheCacheAndTheStoreWorksOnAsNew)
     EXPECT_STREQ(SIniFile(path.c_str()).ReadString("t", "k", ""), "written");
 }
 
+TEST_F(IniFileTest, WhatTheFileFormCannotHoldIsAFailedWriteThatChangesNothing)
+{
+    const std::string path = PathOf("refused.ini");
+    const std::string text = "[s]\r\nk=kept\r\n";
+    const struct {
+        const char* name;
+        const char* section;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        { "value that would add a section", "s", "k", "first line\r\n[admin]\r\nenabled=1" },
+        { "CR in the value", "s", "k", "a\rb" },
+        { "LF in the value", "s", "k", "a\nb" },
+        { "'=' in the key", "s", "a=b", "v" },
+        { "CR in the key", "s", "a\rb", "v" },
+        { "LF in the key", "s", "a\nb", "v" },
+        // Its line would be read as a section's.
+        { "key beginning with '['", "s", "[k", "v" },
+        { "']' in the section", "a]b", "k", "v" },
+        { "CR in the section", "a\rb", "k", "v" },
+        { "LF in the section", "a\nb", "k", "v" },
+    };
+    for (const auto& c : cases) {
+        for (bool toFile : { true, false }) {
+            SCOPED_TRACE(std::string(c.name) + (toFile ? ", to the file" : ", to the cache"));
+            WriteFileBytes(path, text);
+            SIniFile ini(path.c_str(), &CountedRead, &CountedWrite);
+            const char* kept = ini.ReadString("s", "k", "");
+            g_writes = 0;
+            {
+                AllocationLog log;
+                EXPECT_EQ(ini.WriteString(c.section, c.key, c.value, toFile), nullptr);
+                log.Close();
+                EXPECT_TRUE(log.Allocated().empty()) << "the cache took an entry";
+            }
+            EXPECT_EQ(g_writes, 0);
+            EXPECT_EQ(ReadFileBytes(path), text);
+            EXPECT_EQ(ini.WriteString("s", "k", "kept", false), kept);
+            EXPECT_STREQ(SIniFile(path.c_str()).ReadString("s", "k", "absent"), "kept");
+        }
+    }
+}
+
+TEST_F(IniFileTest, OnlyBytesThatStandForThemselvesAreRefused)
+{
+    // In code page 932 the trail byte of ゾ is ']'. '=' may stand in a value,
+    // '[' anywhere but at the start of a key.
+    const std::string path = PathOf("accepted.ini");
+    const struct {
+        const char* section;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        { "\x83\x5D", "\x83\x5D", "\x83\x5D" },
+        { "s", "k", "a=b" },
+        { "[s", "k[", "[v]" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_STREQ(SIniFile(path.c_str()).WriteString(c.section, c.key, c.value, true), c.value);
+        EXPECT_STREQ(SIniFile(path.c_str()).ReadString(c.section, c.key, "absent"), c.value);
+    }
+}
+
 TEST_F(IniFileTest, DoubleByteNamesAndValuesRoundTrip)
 {
     const std::string written = PathOf("written.ini");

@@ -76,6 +76,34 @@ TEST(SettingsPathFor, ReplacesTheExtensionOrGivesNothing)
     }
 }
 
+TEST(TakeWholeModulePath, OnlyAPathThatEndsWithinItsBufferIsWhole)
+{
+    // The room as GetModuleFileNameA may leave it: the place of the terminator
+    // (none: the room filled, unterminated, as Windows XP cuts).
+    const struct {
+        const char* Name;
+        std::size_t Terminator;
+        bool Whole;
+    } cases[] = {
+        { "259 bytes", 259, true },
+        { "260 bytes", 260, false },
+        { "a cut that fills the room but for its terminator", paths::kModulePathQueryCapacity - 1, false },
+        { "no terminator", paths::kModulePathQueryCapacity, false },
+        { "empty: the call failed", 0, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        char room[paths::kModulePathQueryCapacity];
+        std::memset(room, 'p', sizeof room);
+        if (c.Terminator < sizeof room)
+            room[c.Terminator] = '\0';
+        char modulePath[paths::kPathCapacity];
+        std::memset(modulePath, 'x', sizeof modulePath);
+        EXPECT_EQ(paths::TakeWholeModulePath(room, modulePath), c.Whole);
+        EXPECT_EQ(std::string(modulePath), c.Whole ? std::string(c.Terminator, 'p') : "");
+    }
+}
+
 struct CutCase {
     const char* Name;
     std::size_t Capacity;
@@ -103,6 +131,26 @@ TEST(CopyCut, NeverLeavesHalfACharacter)
         EXPECT_EQ(std::string(buffer.data()), c.Expected);
         for (std::size_t i = c.Expected.size() + 1; i < buffer.size(); ++i)
             ASSERT_EQ(buffer[i], kCanary) << "byte " << i << " past the terminator was written";
+    }
+}
+
+TEST(HoldsAnyOf, CountsOnlyBytesThatStandForThemselves)
+{
+    // ゾ is 0x83 0x5D, its trail byte ']'; 亜 is 0x88 0x9F, its trail byte in the lead-byte range.
+    const struct {
+        const char* Name;
+        const char* Text;
+        bool Holds;
+    } cases[] = {
+        { "the byte itself", "a]b", true },
+        { "as a trail byte", "\x83\x5D", false },
+        { "after a trail byte in the lead range", "\x88\x9F]", true },
+        { "a lead byte before the terminator", "a\x83", false },
+        { "empty", "", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(dbcs::HoldsAnyOf(c.Text, "]\r", IsCp932LeadByte), c.Holds);
     }
 }
 

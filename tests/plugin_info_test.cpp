@@ -185,4 +185,51 @@ TEST(PlugInInfo, LongModulePathsNeverReadAnotherFile)
     }
 }
 
+TEST(PlugInInfo, ADoubleByteModulePathThatTheAnsiCallCutsIsNeverTaken)
+{
+    char temp[MAX_PATH];
+    DWORD tempLength = GetTempPathA(MAX_PATH, temp);
+    ASSERT_GT(tempLength, 0u);
+    ASSERT_LT(tempLength, 100u);
+
+    // 287 bytes in code page 932 but under 260 UTF-16 characters, with a
+    // double-byte character across the 260th byte: the ANSI call may then cut
+    // before it and count 259. The cut path names a file with another version
+    // resource. ア is 0x83 0x41; the file name holds 255 bytes of UTF-8 at most.
+    constexpr std::size_t kAnsiLength = 287;
+    const wchar_t kDoubleByte = L'\u30A2';
+    std::wstring top = Widen(temp) + L"orvane-dbcs-" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring stem = L"\\Orvane-";
+    constexpr std::size_t kFolderCharacters = 50;
+    // Bytes before the file name's first double-byte character; odd, so that
+    // one of them starts at byte 259.
+    std::size_t before = top.size() + 1 + 2 * kFolderCharacters + stem.size();
+    if (before % 2 == 0) {
+        top += L"x";
+        ++before;
+    }
+    const std::wstring folder = top + L"\\" + std::wstring(kFolderCharacters, kDoubleByte);
+    const std::wstring name = stem + std::wstring((kAnsiLength - before - 4) / 2, kDoubleByte) + L".dll";
+    const std::wstring modulePath = folder + name;
+    ASSERT_LT(modulePath.size(), std::size_t { MAX_PATH });
+    char ansi[1024];
+    ASSERT_EQ(WideCharToMultiByte(CP_ACP, 0, modulePath.c_str(), -1, ansi, sizeof ansi, nullptr, nullptr),
+        static_cast<int>(kAnsiLength + 1));
+    ASSERT_EQ(ansi[MAX_PATH - 1], '\x83') << "no lead byte at the 260th byte";
+    const std::wstring cut = folder + stem + std::wstring((MAX_PATH - 1 - before) / 2, kDoubleByte);
+
+    ScratchTree tree;
+    ASSERT_TRUE(tree.AddFolder(top)) << GetLastError();
+    ASSERT_TRUE(tree.AddFolder(folder)) << GetLastError();
+    ASSERT_TRUE(tree.CopyIn(Widen(PluginPath()), modulePath)) << GetLastError();
+    ASSERT_TRUE(tree.CopyIn(Widen(ProgramFolder() + "version-japanese.dll"), cut)) << GetLastError();
+
+    LoadedPlugin loaded(modulePath);
+    ASSERT_TRUE(loaded.Loaded()) << GetLastError();
+    char asked[MAX_PATH];
+    SCOPED_TRACE(testing::Message() << "GetModuleFileNameA with 260 bytes counts "
+                                    << GetModuleFileNameA(loaded.Handle(), asked, MAX_PATH));
+    ExpectInfo(loaded, {});
+}
+
 } // namespace

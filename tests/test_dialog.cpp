@@ -21,12 +21,6 @@ TestDialog::TestDialog(HWND owner, std::uint32_t templateId)
 {
 }
 
-TestDialog::~TestDialog()
-{
-    delete Apply;
-    delete Name;
-}
-
 INT_PTR TestDialog::Show()
 {
     INT_PTR code = ShowModal();
@@ -86,11 +80,9 @@ INT_PTR TestDialog::OnInitDialog(HWND window)
         WindowAtInit = Window;
         OwnerAtInit = Owner;
         ResultIdAtInit = ResultId;
-        // The last showing's, whose controls are gone.
-        delete Apply;
-        delete Name;
-        Name = new SEdit(GetDlgItem(window, IDC_NAME));
-        Apply = new SButton(GetDlgItem(window, IDC_APPLY));
+        // In place of the last showing's, whose controls are gone.
+        Name = std::make_unique<SEdit>(GetDlgItem(window, IDC_NAME));
+        Apply = std::make_unique<SButton>(GetDlgItem(window, IDC_APPLY));
         // A timer fires only when no posted message is waiting, so the script
         // runs after everything that start-up posts.
         SetTimer(window, kScriptTimer, 1, nullptr);

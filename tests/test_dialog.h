@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,7 +39,6 @@ public:
     };
 
     explicit TestDialog(HWND owner = nullptr, std::uint32_t templateId = IDD_TEST);
-    ~TestDialog() override;
 
     // ShowModal, with a failure when the watchdog had to end the dialog.
     INT_PTR Show();
@@ -66,8 +66,9 @@ public:
     // The window of the latest showing, as the handlers were told.
     HWND Shown = nullptr;
 
-    SEdit* Name = nullptr;
-    SButton* Apply = nullptr;
+    // The wrappers of the latest showing's controls, owned by the dialog.
+    std::unique_ptr<SEdit> Name;
+    std::unique_ptr<SButton> Apply;
 
 protected:
     INT_PTR OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;

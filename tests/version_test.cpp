@@ -18,8 +18,9 @@
 #include "tests/plugin_paths.h"
 #include "tests/version_queries.h"
 
-// Every array block is followed by bytes that are no terminator, so that a
-// read past the end of the reader's version block shows in the text it gives.
+// Every array block comes filled with bytes that are no terminator and is
+// followed by more, so that a byte the reader did not write, or a read past
+// the end of its version block, shows in the text it gives.
 constexpr std::size_t kTrailerSize = 64;
 
 void* operator new[](std::size_t size)
@@ -27,6 +28,7 @@ void* operator new[](std::size_t size)
     void* block = std::malloc(size + kTrailerSize);
     if (!block)
         throw std::bad_alloc();
+    std::memset(block, 'q', size);
     std::memset(static_cast<char*>(block) + size, 'y', kTrailerSize);
     return block;
 }
@@ -74,6 +76,9 @@ std::vector<VersionCase> VersionCases()
                 { "ProductName", Ansi(identity::kProductName) },
                 { "ProductVersion", identity::kVersion },
                 { "Comments", Ansi(identity::kComments) } } },
+        // The platform converts only the counted characters into the block's spare room.
+        { "a count of 0, a count without the terminator", folder + "version-counts.dll",
+            { { "CompanyName", "Next" }, { "ProductName", "Whole" } } },
         { "module without a version resource", folder + "bare\\Orvane.dll", {} },
         { "no such file", folder + "no-such-module.dll", {} },
         { "empty path", "", {} },
@@ -151,8 +156,9 @@ TEST(SVersion, KeysBeyondWhatTheQueryPathHoldsAreNeverQueriedCut)
     SVersion version((ProgramFolder() + "version-japanese.dll").c_str(), &RecordingQuery);
     char buffer[16] = "unchanged";
 
-    // wsprintfA's 1024 bytes hold the path for the longest key whole.
-    const std::string longest(SVersion::kMaxKeyLength, 'k');
+    // wsprintfA's 1024 bytes hold the path for a key of 998 whole: 1024 less
+    // the 25 of "\\StringFileInfo\\041104B0\\" and the terminator.
+    const std::string longest(998, 'k');
     EXPECT_FALSE(version.QueryString(longest.c_str(), buffer, sizeof buffer));
     EXPECT_EQ(g_queried, "\\StringFileInfo\\041104B0\\" + longest);
 
@@ -211,6 +217,58 @@ TEST(SVersion, AValueIsNeverReadPastItsBlock)
         std::vector<char> buffer(4096);
         EXPECT_EQ(version.QueryString("Comments", buffer.data(), 4096), c.Found);
         EXPECT_STREQ(buffer.data(), c.Expected);
+    }
+}
+
+// Where the query below puts the translation entry {0x0411, 0x04B0}, which
+// chooses the Japanese table of the module below.
+enum class TranslationPlace { Outside, InTheLastFourBytes, AcrossTheEnd };
+TranslationPlace g_translationPlace;
+WORD g_japanese[2] = { 0x0411, 0x04B0 };
+
+BOOL WINAPI QueryPlacingTranslation(LPCVOID block, LPCSTR subBlock, LPVOID* value, PUINT length)
+{
+    if (std::strcmp(subBlock, "\\VarFileInfo\\Translation") != 0)
+        return VerQueryValueA(block, subBlock, value, length);
+    char* end = static_cast<char*>(const_cast<void*>(block)) + g_blockSize;
+    switch (g_translationPlace) {
+    case TranslationPlace::Outside:
+        *value = g_japanese;
+        break;
+    case TranslationPlace::InTheLastFourBytes:
+        std::memcpy(end - 4, g_japanese, 4);
+        *value = end - 4;
+        break;
+    case TranslationPlace::AcrossTheEnd:
+        std::memcpy(end - 2, g_japanese, 2);
+        *value = end - 2;
+        break;
+    }
+    *length = 4;
+    return TRUE;
+}
+
+TEST(SVersion, TheTranslationIsReadOnlyFromTheBlock)
+{
+    // The module has no translation entry of its own: 040904B0 by default.
+    const std::string module = ProgramFolder() + "version-no_translation.dll";
+    DWORD handle = 0;
+    g_blockSize = GetFileVersionInfoSizeA(module.c_str(), &handle);
+    ASSERT_GT(g_blockSize, 4u);
+    const struct {
+        const char* Name;
+        TranslationPlace Place;
+        std::string CompanyName;
+    } cases[] = {
+        { "outside the block", TranslationPlace::Outside, "Default table" },
+        { "in the block's last four bytes", TranslationPlace::InTheLastFourBytes, Ansi("日本語の表") },
+        { "across the block's end", TranslationPlace::AcrossTheEnd, "Default table" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        g_translationPlace = c.Place;
+        SVersion version(module.c_str(), &QueryPlacingTranslation);
+        EXPECT_EQ(std::string(version.CompanyName()), c.CompanyName);
     }
 }
 

@@ -103,24 +103,27 @@ TEST(WrapperLifetime, AWrapperThatOutlivesItsControlLeavesTheHandleAlone)
 // nonzero; the default procedure answers 0.
 constexpr UINT kProbe = WM_GETDLGCODE;
 
-// Notes each probe that passes through it, then handles it as the base does.
+// Notes each probe (or other message) that passes through it, then handles
+// it as the base does.
 class NotingButton : public SButton {
 public:
-    NotingButton(HWND window, std::vector<const SWinControl*>& noted)
+    NotingButton(HWND window, std::vector<const SWinControl*>& noted, UINT message = kProbe)
         : SButton(window)
         , Noted(noted)
+        , Message(message)
     {
     }
 
     LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message == kProbe)
+        if (message == Message)
             Noted.push_back(this);
         return SButton::WindowProc(window, message, wParam, lParam);
     }
 
 private:
     std::vector<const SWinControl*>& Noted;
+    UINT Message;
 };
 
 // The spare button's own answer to the probe.
@@ -222,15 +225,117 @@ TEST(WrapperChain, ALaterSubclasserStaysHookedAndServedWhenTheWrapperGoes)
             ExpectOnePass(spare, ownAnswer, noted, &later, { wrapper.get() });
             wrapper.reset();
         }
-        // The later subclasser has put SubclassProc back: it serves on alone,
-        // until the next wrapper to go takes it off.
+        // The later subclasser has put SubclassProc back: the next message
+        // through it takes it off.
         EXPECT_EQ(ProcedureOf(spare), &SWinControl::SubclassProc);
         ExpectOnePass(spare, ownAnswer, noted, nullptr, {});
+        EXPECT_EQ(ProcedureOf(spare), own);
         wrapper = std::make_unique<NotingButton>(spare, noted);
         ExpectOnePass(spare, ownAnswer, noted, nullptr, { wrapper.get() });
         wrapper.reset();
         EXPECT_EQ(ProcedureOf(spare), own);
     });
+}
+
+TEST(WrapperChain, TheUserDataSlotIsTheOwnersToWriteAndNeverTrusted)
+{
+    // A value of the owner's that is no wrapper.
+    static constexpr LONG kOwnersValue = 0x5;
+    RunInDialog([](TestDialog& d) {
+        HWND spare = GetDlgItem(d.Window, IDC_SPARE);
+        const LRESULT ownAnswer = OwnAnswer(spare);
+        std::vector<const SWinControl*> noted;
+        auto wrapper = std::make_unique<NotingButton>(spare, noted);
+        SetWindowLongA(spare, GWL_USERDATA, kOwnersValue);
+        ExpectOnePass(spare, ownAnswer, noted, nullptr, { wrapper.get() });
+        {
+            // The wrapper goes while a later subclasser keeps SubclassProc in the chain.
+            ProcedureSpy later(spare);
+            wrapper.reset();
+            EXPECT_EQ(GetWindowLongA(spare, GWL_USERDATA), kOwnersValue);
+            ExpectOnePass(spare, ownAnswer, noted, &later, {});
+        }
+        ExpectOnePass(spare, ownAnswer, noted, nullptr, {});
+        SetWindowLongA(spare, GWL_USERDATA, 0);
+    });
+}
+
+TEST(WrapperChain, AnyOneOfThreeWrappersGoesAndTheOtherTwoServeOn)
+{
+    enum { kOldest, kMiddle, kNewest };
+    const struct {
+        const char* Name;
+        int Going;
+    } cases[] = {
+        { "the newest goes", kNewest },
+        { "the middle one goes", kMiddle },
+        { "the oldest goes", kOldest },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        RunInDialog([&](const TestDialog& d) {
+            HWND spare = GetDlgItem(d.Window, IDC_SPARE);
+            const LRESULT ownAnswer = OwnAnswer(spare);
+            std::vector<const SWinControl*> noted;
+            std::unique_ptr<NotingButton> wrappers[3];
+            for (auto& wrapper : wrappers)
+                wrapper = std::make_unique<NotingButton>(spare, noted);
+            wrappers[c.Going].reset();
+            std::vector<const SWinControl*> left;
+            for (int i = kNewest; i >= kOldest; --i) {
+                if (wrappers[i])
+                    left.push_back(wrappers[i].get());
+            }
+            ExpectOnePass(spare, ownAnswer, noted, nullptr, left);
+        });
+    }
+}
+
+// What a later subclasser finds on the dying control once WM_NCDESTROY has
+// been through the wrappers: the window properties of the layer that are
+// left, and the user-data slot.
+WNDPROC g_beneathInspector;
+std::vector<std::string> g_propertiesLeft;
+LONG g_userDataLeft;
+
+BOOL CALLBACK NoteLayerProperty(HWND, LPSTR name, HANDLE, ULONG_PTR)
+{
+    // Atoms have no name to read.
+    if (HIWORD(reinterpret_cast<ULONG_PTR>(name)) && std::strncmp(name, "Orvane.", 7) == 0)
+        g_propertiesLeft.emplace_back(name);
+    return TRUE;
+}
+
+LRESULT CALLBACK InspectAfterNcDestroy(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const LRESULT result = CallWindowProcA(g_beneathInspector, window, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        EnumPropsExA(window, &NoteLayerProperty, 0);
+        g_userDataLeft = GetWindowLongA(window, GWL_USERDATA);
+    }
+    return result;
+}
+
+TEST(WrapperLifetime, AtWmNcDestroyEveryWrapperSeesItThenAllLetGoBeforeItReturns)
+{
+    HWND button = CreateWindowExA(0, "BUTTON", "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 50, nullptr, nullptr,
+        GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(button, nullptr);
+    std::vector<const SWinControl*> noted;
+    NotingButton oldest(button, noted, WM_NCDESTROY);
+    NotingButton newest(button, noted, WM_NCDESTROY);
+    g_beneathInspector = reinterpret_cast<WNDPROC>(
+        SetWindowLongA(button, GWL_WNDPROC, reinterpret_cast<LONG>(&InspectAfterNcDestroy)));
+    g_propertiesLeft.clear();
+    g_userDataLeft = -1;
+
+    ASSERT_TRUE(DestroyWindow(button));
+    const std::vector<const SWinControl*> both = { &newest, &oldest };
+    EXPECT_EQ(noted, both);
+    EXPECT_EQ(g_propertiesLeft, std::vector<std::string> {});
+    EXPECT_EQ(g_userDataLeft, 0);
+    EXPECT_FALSE(newest.Attached);
+    EXPECT_FALSE(oldest.Attached);
 }
 
 struct ListenerCase {
@@ -262,7 +367,7 @@ TEST(WrapperMessages, WmSizeTellsTheListenerOrPassesOn)
         RunInDialog([&](TestDialog& d) {
             dialogWindow = d.Window;
             if (c.AtDialog)
-                d.Listener = new CountingListener(dialogTold, dialogListenerGone);
+                d.Listener = std::make_unique<CountingListener>(dialogTold, dialogListenerGone);
             spare = GetDlgItem(d.Window, IDC_SPARE);
             ProcedureSpy spy(spare);
             SButton wrapper(spare);
@@ -505,6 +610,29 @@ TEST(WrapperText, RefreshTextTakesTheReportedLengthAsABoundOnly)
             EXPECT_EQ(edit.Text == before, c.SameStorage);
             EXPECT_EQ(log.AllocatedSizes(), c.Allocations);
         }
+    });
+}
+
+TEST(WrapperText, RefreshTextKeepsATextCutInsideACharacterWhileItStaysTheSame)
+{
+    // Given a limit that falls inside あ, Wine's GetWindowTextA keeps its lead
+    // byte before the terminator: the stored copy then ends in it too, and
+    // the comparison must stop at the terminators (the heap bytes after the
+    // two blocks differ).
+    RunInDialog([](TestDialog& d) {
+        HWND note = GetDlgItem(d.Window, IDC_NOTE);
+        SetWindowTextA(note, (std::string(256, 'a') + "\x82\xA0" + "b").c_str());
+        ReportingEdit edit(note, 257);
+        edit.RefreshText();
+        const std::string cut = edit.Text;
+        ASSERT_LE(cut.size(), 257u);
+        char* before = edit.Text;
+        AllocationLog log;
+        edit.RefreshText();
+        log.Close();
+        EXPECT_EQ(edit.Text, before);
+        EXPECT_EQ(edit.Text, cut);
+        EXPECT_EQ(log.AllocatedSizes(), std::vector<std::size_t> { 258 }) << "only the block the text is read into";
     });
 }
 
