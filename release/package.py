@@ -31,14 +31,20 @@ def main(dll_path, version, epoch, out_path):
         "@VERSION_TEXT@": ", ".join(parts + ["0"]),
         "@SHA256@": hashlib.sha256(dll).hexdigest(),
     }
-    files = {"Orvane.dll": dll, "LICENSE.txt": for_notepad((HERE.parent / "LICENSE").read_text("utf-8"))}
+    # Names that end in .txt, so that a double-click opens them in Notepad.
+    files = {
+        "Orvane.dll": dll,
+        "LICENSE.txt": for_notepad((HERE.parent / "LICENSE").read_text("utf-8")),
+        "CHANGELOG.txt": for_notepad((HERE.parent / "CHANGELOG.md").read_text("utf-8")),
+    }
     for name in ("INSTALL.en.txt", "INSTALL.ja.txt"):
         text = (HERE / name).read_text("utf-8")
         for field, value in fields.items():
             text = text.replace(field, value)
         files[name] = for_notepad(text)
     sums = "".join(f"{hashlib.sha256(data).hexdigest()}  {name}\n" for name, data in sorted(files.items()))
-    files["SHA256SUMS"] = for_notepad(sums)
+    # The form sha256sum --check reads, which takes CR LF line ends too.
+    files["SHA256SUMS.txt"] = for_notepad(sums)
 
     # A zip stores local time without a zone; the epoch's UTC time is the same everywhere.
     date = time.gmtime(int(epoch))[:6]

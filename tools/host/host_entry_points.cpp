@@ -7,7 +7,7 @@
 namespace {
 
 // NOLINTNEXTLINE(cert-err58-cpp): seven characters stay in the string's own buffer; nothing is allocated
-std::string g_version = "2.80.00";
+std::string g_version = host::kDefaultVersionText;
 int g_versionCalls;
 int g_windowHandleCalls;
 HWND g_windows[4];

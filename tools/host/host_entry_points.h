@@ -5,6 +5,9 @@
 
 namespace host {
 
+// The version text that BKA_GetVersion hands out, until it is set.
+constexpr char kDefaultVersionText[] = "2.80.00";
+
 // The version text that BKA_GetVersion hands out.
 void SetVersionText(const char* text);
 
