@@ -16,7 +16,7 @@
 #endif
 
 #include "tests/receipt_cases.h"
-#include "tests/receipt_model.h"
+#include "tools/model/receipt_model.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "tests/fuzz/fuzz_support.h"
-#include "tests/receipt_model.h"
+#include "tools/model/receipt_model.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

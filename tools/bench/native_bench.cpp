@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "logic/receipt_text.h"
-#include "tests/receipt_model.h"
 #include "tools/bench/bench_texts.h"
+#include "tools/model/receipt_model.h"
 
 namespace {
 

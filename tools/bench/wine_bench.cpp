@@ -13,11 +13,11 @@
 
 #include "frame/exports.h"
 #include "logic/receipt_text.h"
-#include "tests/plugin_paths.h"
-#include "tests/receipt_model.h"
 #include "tools/bench/bench_texts.h"
 #include "tools/host/host_entry_points.h"
 #include "tools/host/loaded_plugin.h"
+#include "tools/host/plugin_paths.h"
+#include "tools/model/receipt_model.h"
 
 namespace {
 
