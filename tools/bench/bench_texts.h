@@ -18,10 +18,9 @@ namespace bench {
 enum class TextKind {
     // Headers and a base64 attachment: what nearly every outgoing message is.
     Plain,
-    // "Sender: <" repeated: a colon every 9 bytes, never the whole marker.
-    SenderNearMatches,
-    // "Subject: Read Receipt fo" repeated: all of the marker but its last byte.
-    ReceiptNearMatches,
+    // "Sender: <Subject: Read Receipt fo" repeated: all of each marker but its
+    // last byte, and a space at least every 14 bytes.
+    NearMatches,
     // "X-Sender: <>" CR LF lines and no receipt marker: every sender marker
     // stands inside a longer header name, so none begins an empty sender line.
     PrefixedSenderLines,
@@ -33,15 +32,13 @@ inline const char* KindName(TextKind kind)
 {
     switch (kind) {
     case TextKind::Plain:
-        return "no markers";
-    case TextKind::SenderNearMatches:
-        return "near-matches \"Sender: <\"";
-    case TextKind::ReceiptNearMatches:
-        return "near-matches \"Subject: Read Receipt fo\"";
+        return "an ordinary message";
+    case TextKind::NearMatches:
+        return "near-matches of both markers";
     case TextKind::PrefixedSenderLines:
         return "lines \"X-Sender: <>\", no receipt marker";
     case TextKind::Receipt:
-        return "markers present";
+        return "both markers";
     }
     return "";
 }
@@ -52,11 +49,8 @@ inline std::string MakeText(TextKind kind, std::size_t size)
     std::string text;
     std::string unit;
     switch (kind) {
-    case TextKind::SenderNearMatches:
-        unit = "Sender: <";
-        break;
-    case TextKind::ReceiptNearMatches:
-        unit = "Subject: Read Receipt fo";
+    case TextKind::NearMatches:
+        unit = "Sender: <Subject: Read Receipt fo";
         break;
     case TextKind::PrefixedSenderLines:
         unit = "X-Sender: <>\r\n";
