@@ -61,9 +61,10 @@ const std::vector<ScanPath>& ScanPaths()
     return paths;
 }
 
-// Past the terminator: bytes that would complete either marker, or spoil a
-// line that ends at the terminator, if a scan looked beyond the text.
-constexpr char kTempting[] = "Sender: <>Subject: Read Receipt foror>";
+// Past the terminator: an empty sender line after an LF, and both markers'
+// last bytes, which a scan that looked beyond the text would find there or
+// take to complete a marker at the text's end.
+constexpr char kTempting[] = "\nSender: <>\r\nSubject: Read Receipt foror>";
 
 // Offset of a found marker, or npos, as std::string::find reports it.
 size_t OffsetOf(const char* found, const char* text)
