@@ -11,6 +11,7 @@
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 namespace bench {
@@ -109,11 +110,18 @@ private:
 
 // The practical limit: the position of a byte that is absent, in a text of
 // known length, 16-byte compares 4 at a time. Expects a 16-byte-aligned text.
+// With kHintAhead, each line also asks for the line that far ahead, as the
+// search does as it skips lines: when other cores load the memory, that
+// reads faster than the hardware prefetchers, which stop at the end of each
+// 4 KiB page; in the cache it reads slower.
+template <std::size_t kHintAhead = 0>
 __attribute__((target("sse2"))) inline std::size_t ReferenceScan(const char* data, std::size_t size, char byte)
 {
     const __m128i wanted = _mm_set1_epi8(byte);
     std::size_t at = 0;
     for (; at + 64 <= size; at += 64) {
+        if (kHintAhead)
+            _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(data + at) + kHintAhead), _MM_HINT_T0);
         const auto* block = reinterpret_cast<const __m128i*>(data + at);
         const __m128i hits = _mm_or_si128(
             _mm_or_si128(_mm_cmpeq_epi8(_mm_load_si128(block), wanted), _mm_cmpeq_epi8(_mm_load_si128(block + 1), wanted)),

@@ -1,6 +1,7 @@
 // The portable search and rewrite on this machine, next to the baselines in
-// the same binary (the reference scan, a naive loop, strstr and memmem), then
-// the table of targets, measured as under Wine.
+// the same binary (the reference scan, plain and with the search's hint, a
+// naive loop, strstr and memmem), then the table of targets, measured as
+// under Wine.
 //   orvane-bench-native [--quick] [Google Benchmark flags]
 //   --quick: the small texts only, briefly, no verdicts (proves the benchmark runs)
 #include <benchmark/benchmark.h>
@@ -51,6 +52,9 @@ void RegisterAll(std::size_t size)
         const std::string suffix = "/" + kindName + "/" + sizeName;
         Register("reference" + suffix, kind, size, [](benchmark::State&, bench::AlignedText& text) {
             benchmark::DoNotOptimize(bench::ReferenceScan(text.Data(), text.Size(), bench::kAbsentByte));
+        });
+        Register("reference-hinted" + suffix, kind, size, [](benchmark::State&, bench::AlignedText& text) {
+            benchmark::DoNotOptimize(bench::ReferenceScan<bench::kHintAhead>(text.Data(), text.Size(), bench::kAbsentByte));
         });
         Register("naive" + suffix, kind, size, [](benchmark::State&, bench::AlignedText& text) {
             benchmark::DoNotOptimize(NaiveScan(text.Data(), text.Size(), bench::kAbsentByte));

@@ -2,14 +2,18 @@
 // and under Wine: in one process, as a ratio of times to the reference scan
 // of the same text.
 //
-// The reference is the limit only when it sees the text as warm as the
-// search does. A text that sat untouched while something slow ran (a strstr
-// pass takes 50 reference passes) has partly left the shared cache, and the
-// first pass that follows pays for bringing it back: when that pass was
-// always the reference's, the search came out faster than the limit. So the
-// two alternate, each sample after an untimed call of its own, and nothing
-// else runs between them. A ratio below kLowestSoundRatio still says that the
-// reference was not the limit: the table is then no measurement, and fails.
+// The reference is the limit only when it reads the text at least as fast as
+// the search can. So it sees the text as warm as the search does: a text
+// that sat untouched while something slow ran (a strstr pass takes 50
+// reference passes) has partly left the shared cache, and the first pass
+// that follows pays for bringing it back; when that pass was always the
+// reference's, the search came out faster than the limit. The two alternate,
+// each sample after an untimed call of its own, with nothing else between
+// them. And it reads as well as the search: each of its samples is the
+// faster of the plain scan and the scan with the search's hint ahead, which
+// reads faster while other cores load the memory. A ratio below
+// kLowestSoundRatio still says that the reference was not the limit: the
+// table is then no measurement, and fails.
 #pragma once
 
 #include <algorithm>
@@ -26,6 +30,9 @@
 namespace bench {
 
 constexpr double kLowestSoundRatio = 0.9;
+
+// How far ahead the search hints as it skips lines.
+constexpr std::size_t kHintAhead = 2048;
 
 // Seconds per call of work(), over `calls` calls. The barrier keeps the
 // compiler from doing the work once for all calls.
@@ -113,6 +120,26 @@ public:
 private:
     // The reference scan and the rewrite, alternating, on a text that holds
     // no receipt to rewrite.
+    // The two passes that read a text and do nothing else: the plain scan,
+    // and the scan with the search's hint ahead.
+    using Reading = std::size_t (*)(const char* data, std::size_t size, char byte);
+    static constexpr Reading kReadings[] = { &ReferenceScan<0>, &ReferenceScan<kHintAhead> };
+
+    // Seconds per reading pass over the text, the faster of the two, each
+    // after an untimed pass of its own; `scanned` turns false if a pass
+    // found a byte that the text lacks.
+    static double ReadingTime(const AlignedText& text, int calls, bool& scanned)
+    {
+        double fastest = 0;
+        for (const Reading reading : kReadings) {
+            const auto pass = [&] { scanned = reading(text.Data(), text.Size(), kAbsentByte) == text.Size() && scanned; };
+            pass();
+            const double seconds = PerCall(calls, pass);
+            fastest = fastest == 0 ? seconds : std::min(fastest, seconds);
+        }
+        return fastest;
+    }
+
     template <typename Rewrite>
     void ScanRow(TextKind kind, std::size_t size, double limit, Rewrite rewrite)
     {
@@ -120,11 +147,9 @@ private:
         const int calls = static_cast<int>(std::max<std::size_t>(1, (std::size_t(64) << 20) / size));
         std::vector<double> reference, rewritten, ratios;
         bool scanned = true;
-        const auto scan = [&] { scanned = ReferenceScan(text.Data(), text.Size(), kAbsentByte) == text.Size() && scanned; };
         const auto call = [&] { rewrite(text.Data()); };
         for (int r = 0; r < Repetitions; ++r) {
-            scan();
-            reference.push_back(PerCall(calls, scan));
+            reference.push_back(ReadingTime(text, calls, scanned));
             call();
             rewritten.push_back(PerCall(calls, call));
             ratios.push_back(rewritten.back() / reference.back());
@@ -136,8 +161,8 @@ private:
         Row(kind, size, Median(reference), Median(rewritten), Median(ratios), limit, "");
     }
 
-    // The rewrite on a receipt against the reference scan plus one move of
-    // the same tail, each on a freshly restored text.
+    // The rewrite on a receipt against a reading pass plus one move of the
+    // same tail, each on a freshly restored text.
     template <typename Rewrite>
     void RewriteRow(std::size_t size, Rewrite rewrite)
     {
@@ -148,14 +173,19 @@ private:
         std::vector<double> scanAndMove, rewritten, ratios;
         bool right = true;
         for (int r = 0; r < Repetitions; ++r) {
-            text.Restore();
-            std::size_t scanned = 0;
-            const double scan = PerCall(1, [&] { scanned = ReferenceScan(text.Data(), text.Size(), kAbsentByte); });
-            const double move = PerCall(1, [&] { std::memmove(text.Data() + line.Begin, text.Data() + line.End, tail); });
-            scanAndMove.push_back(scan + move);
+            double fastest = 0;
+            for (const Reading reading : kReadings) {
+                text.Restore();
+                std::size_t scanned = 0;
+                const double scan = PerCall(1, [&] { scanned = reading(text.Data(), text.Size(), kAbsentByte); });
+                const double move = PerCall(1, [&] { std::memmove(text.Data() + line.Begin, text.Data() + line.End, tail); });
+                right = right && scanned == text.Size();
+                fastest = fastest == 0 ? scan + move : std::min(fastest, scan + move);
+            }
+            scanAndMove.push_back(fastest);
             text.Restore();
             rewritten.push_back(PerCall(1, [&] { rewrite(text.Data()); }));
-            right = right && scanned == text.Size() && text.Data() == expected;
+            right = right && text.Data() == expected;
             ratios.push_back(rewritten.back() / scanAndMove.back());
         }
         if (!right)
