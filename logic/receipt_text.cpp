@@ -101,9 +101,9 @@ constexpr std::size_t kBlock = 16;
 // The SSE2 path rules out whole lines, with one of two filters, and runs
 // ExamineEnd on every end that the filter lets through before the
 // terminator, in order. Each filter lets through every end at which a marker
-// can end (the asserts below hold it to both markers) and the terminator, so
-// that the path finds what the byte loop finds, and no line is skipped past
-// the text.
+// can end (its constants below are taken from both markers, or checked
+// against them) and the terminator, so that the path finds what the byte
+// loop finds, and no line is skipped past the text.
 //
 // The space filter: each marker has a space at most kSpaceReach bytes before
 // its last byte. A line without a space, after a line without one in its
@@ -138,13 +138,12 @@ constexpr bool PairPasses(char last, char before)
 }
 static_assert(PairPasses(kSenderMarker[kSenderEnd], '\n') && PairPasses(kReceiptMarker[kReceiptEnd], kReceiptMarker[kReceiptEnd - kPairDistance]));
 
-// The pair filter costs the CPU enough work per line that its own loads stop
-// running ahead of it, and on a new 4 KiB page no hardware prefetcher does: a
-// hint for the line this far ahead keeps the memory busy. It is a hint, not a
-// read: it cannot fault and brings nothing into the pass, wherever the
-// terminator is. The bench's 32 MiB rows of near-matches and of "X-Sender: <>"
-// lines show what it buys. The space filter runs at reading speed: there a
-// hint costs, as the rows of an ordinary message show.
+// Where other cores load the memory, or the pair filter gives the CPU enough
+// work per line that its own loads stop running ahead of it, a new 4 KiB page
+// starts cold, for no hardware prefetcher crosses into it: a hint for the
+// line this far ahead keeps the memory busy. It is a hint, not a read: it
+// cannot fault and brings nothing into the pass, wherever the terminator is.
+// The bench's 32 MiB rows show what it buys.
 constexpr std::size_t kPrefetchAhead = 2048;
 
 SSE2_WITHOUT_ADDRESS_SANITIZER inline __m128i LoadBlock(const char* block)
@@ -211,9 +210,17 @@ SSE2_WITHOUT_ADDRESS_SANITIZER inline std::uint64_t Passing(const char* line)
     return lanes;
 }
 
-SSE2_WITHOUT_ADDRESS_SANITIZER inline void Prefetch(const char* line)
+// The first line from text + end on that the filter lets through, with a
+// hint for the line kPrefetchAhead ahead of each line it skips. A function
+// of its own: inlined into the scan, the 32-bit build runs short of its
+// eight vector registers and loads the space filter's constant again for
+// every block, which the bench's 64 KiB row of an ordinary message shows.
+template <Filter Filtered>
+__attribute__((noinline)) SSE2_WITHOUT_ADDRESS_SANITIZER std::size_t FirstLetThrough(const char* text, std::size_t end)
 {
-    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(line) + kPrefetchAhead), _MM_HINT_T0);
+    for (; !Passes<Filtered>(text + end); end += kLine)
+        _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(text + end) + kPrefetchAhead), _MM_HINT_T0);
+    return end;
 }
 
 // The lanes before the terminator's; all lanes without one.
@@ -248,18 +255,16 @@ SSE2_WITHOUT_ADDRESS_SANITIZER Markers ScanSse2(const char* text)
     }
 
     // Each line is tested for the terminator before the next is read, so the
-    // reads end with the line that holds it. The space filter runs only
-    // where spaceInTail tells of the line just before: at the start (the byte
-    // loop may have ended on a space) and after a line that the pair filter
-    // let through, from whose tail it is taken.
+    // reads end with the line that holds it. Whenever the space filter is
+    // asked, spaceInTail tells whether the line before text + end ends in a
+    // space: it does for all we know at the start, where the byte loop may
+    // have ended on one, and later it is taken from the tail of each line
+    // that the pair filter lets through.
     bool spaceInTail = true;
     for (;;) {
-        if (!spaceInTail) {
-            while (!Passes<SpaceOrTerminator>(text + end))
-                end += kLine;
-        }
-        for (; !Passes<PairOrTerminator>(text + end); end += kLine)
-            Prefetch(text + end);
+        if (!spaceInTail)
+            end = FirstLetThrough<SpaceOrTerminator>(text, end);
+        end = FirstLetThrough<PairOrTerminator>(text, end);
         // Lanes from the terminator's on are no part of the text.
         const std::uint64_t terminator = Passing<Terminator>(text + end);
         for (std::uint64_t ends = Passing<PairOrTerminator>(text + end) & LanesBefore(terminator); ends; ends &= ends - 1)
@@ -275,9 +280,7 @@ SSE2_WITHOUT_ADDRESS_SANITIZER Markers ScanSse2(const char* text)
     }
 
     // Both found: only the terminator is left to find.
-    do {
-        end += kLine;
-    } while (!Passes<Terminator>(text + end));
+    end = FirstLetThrough<Terminator>(text, end + kLine);
     found.Terminator = text + end + FirstLane(Passing<Terminator>(text + end));
     return found;
 }
