@@ -1,5 +1,6 @@
 #include "logic/receipt_text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -19,14 +20,9 @@ namespace receipt {
 
 namespace {
 
-// Both paths find a marker by first-and-last-byte filtering (as in Mula's
-// SIMD substring search): a position is looked at closely only when it holds
-// the marker's last byte and the marker's first byte stands the marker's
-// length before it; the sender marker's "first byte" is the LF before its
-// line, and the text's start stands for that LF. ExamineEnd is that filter
-// and the close look: the byte loop runs it on every position, the SSE2 path
-// only on the positions that its vector form of the same filter lets through,
-// in the blocks that can hold a marker's end at all.
+// ExamineEnd alone decides where a marker ends: the byte loop runs it on
+// every position, the SSE2 path on every position that its filters cannot
+// rule out (see there), so that the two find the same by construction.
 constexpr std::size_t kSenderEnd = kSenderMarkerLength - 1;
 constexpr std::size_t kReceiptEnd = kReceiptMarkerLength - 1;
 static_assert(kSenderMarker[kSenderEnd] == '>' && kReceiptMarker[0] == 'S' && kReceiptMarker[kReceiptEnd] == 'r');
@@ -42,11 +38,11 @@ bool StandsAt(const char* at, const char* marker, std::size_t markerLength)
     return true;
 }
 
-// Just past the end of a line that has nothing but blanks left before its end
-// (CR LF, a lone LF, the terminator, or a CR before it), or null. Stops at the
-// first byte that cannot belong to such an end, so never reads past the
-// terminator.
-const char* BlankLineEnd(const char* rest)
+// When nothing but blanks (spaces and tabs) stand between `rest` and the end
+// of its line (CR LF, a lone LF, the terminator, or a CR before it): just
+// past that end. Otherwise null. Stops at the first byte that cannot belong
+// to such an end, so never reads past the terminator.
+const char* LineEndAfterBlanks(const char* rest)
 {
     while (*rest == ' ' || *rest == '\t')
         ++rest;
@@ -58,13 +54,15 @@ const char* BlankLineEnd(const char* rest)
 }
 
 // Looks for each marker not found yet as ending at text[end]. Ends come in
-// increasing order, so the first match of each is its first occurrence.
+// increasing order, so the first match of each is its first occurrence. The
+// sender marker stands after an LF, or at the text's start (end ==
+// kSenderEnd), which counts as one.
 void ExamineEnd(const char* text, std::size_t end, Markers& found)
 {
     if (text[end] == '>' && !found.SenderLine && end >= kSenderEnd
         && (end == kSenderEnd || text[end - kSenderEnd - 1] == '\n')
         && StandsAt(text + end - kSenderEnd, kSenderMarker, kSenderMarkerLength)) {
-        if (const char* lineEnd = BlankLineEnd(text + end + 1)) {
+        if (const char* lineEnd = LineEndAfterBlanks(text + end + 1)) {
             found.SenderLine = text + end - kSenderEnd;
             found.SenderLineEnd = lineEnd;
         }
@@ -89,26 +87,63 @@ Markers ScanBytes(const char* text)
 #if ORVANE_RECEIPT_SSE2
 
 // Compiled for SSE2 whatever the rest of the build targets, and kept out of
-// AddressSanitizer's checks: these functions read whole aligned blocks, so
-// past the terminator inside the block that holds it.
+// AddressSanitizer's checks: these functions read whole aligned lines, so
+// past the terminator inside the line that holds it.
 #define SSE2_WITHOUT_ADDRESS_SANITIZER __attribute__((target("sse2"), no_sanitize_address))
 
 namespace {
 
+// The unit of every read: an aligned 64-byte line, which never crosses a
+// page, in four 16-byte blocks.
+constexpr std::size_t kLine = 64;
 constexpr std::size_t kBlock = 16;
 
-// Each marker has a blank 2 or 3 bytes before its last byte: a block that
-// holds neither a blank nor the terminator, after a block without a blank in
-// its last 3 lanes, holds no marker's end, and is not filtered.
-constexpr std::size_t kBlankBeforeEnd = 3;
-static_assert(kSenderMarker[kSenderEnd - 2] == ' ' && kReceiptMarker[kReceiptEnd - kBlankBeforeEnd] == ' ');
+// The SSE2 path rules out whole lines, with one of two filters, and runs
+// ExamineEnd on every end that the filter lets through before the
+// terminator, in order. Each filter lets through every end at which a marker
+// can end (its constants below are taken from both markers, or checked
+// against them) and the terminator, so that the path finds what the byte
+// loop finds, and no line is skipped past the text.
+//
+// The space filter: each marker has a space at most kSpaceReach bytes before
+// its last byte. A line without a space, after a line without one in its
+// last kSpaceReach bytes, holds no marker's end. This skips most of an
+// ordinary message (base64, where spaces are rare) at about the cost of
+// reading it, but no line where spaces are dense.
+//
+// The pair filter: a marker's last byte XOR the byte kPairDistance before it,
+// ORed with kPairBits, gives kPairValue: '>' and the LF before "Sender: <>",
+// 'r' and the 'R' of "Receipt". It lets through about one byte in 25 of
+// base64, but hardly any of a text in words or of header lines, where spaces
+// are dense. So it takes over at the first line that the space filter lets
+// through, and hands back after the first line that it lets through itself.
+// For a sender marker at the text's first byte, the LF it asks for would
+// stand before the text: the byte loop covers those ends.
+constexpr std::size_t SpaceBefore(const char* marker, std::size_t end)
+{
+    std::size_t distance = 1;
+    while (marker[end - distance] != ' ')
+        ++distance;
+    return distance;
+}
+constexpr std::size_t kSpaceReach = std::max(SpaceBefore(kSenderMarker, kSenderEnd), SpaceBefore(kReceiptMarker, kReceiptEnd));
+static_assert(kSpaceReach < kLine, "a line's tail is all that the next line's space filter asks about");
 
-// Where blanks are dense, the filter costs the CPU enough work per block that
-// its own loads stop running ahead of it, and on a new 4 KiB page no hardware
-// prefetcher does: a hint for the line this far ahead keeps the memory busy.
-// It is a hint, not a read: it cannot fault and brings nothing into the pass,
-// wherever the terminator is. 32 MiB of near-matches or of "X-Sender: <>"
-// lines under Wine: 2.4 to 2.8 times the reference without it, 0.9 with it.
+constexpr std::size_t kPairDistance = kSenderMarkerLength;
+constexpr char kPairBits = 0x14;
+constexpr char kPairValue = 0x34;
+constexpr bool PairPasses(char last, char before)
+{
+    return ((last ^ before) | kPairBits) == kPairValue;
+}
+static_assert(PairPasses(kSenderMarker[kSenderEnd], '\n') && PairPasses(kReceiptMarker[kReceiptEnd], kReceiptMarker[kReceiptEnd - kPairDistance]));
+
+// Where other cores load the memory, or the pair filter gives the CPU enough
+// work per line that its own loads stop running ahead of it, a new 4 KiB page
+// starts cold, for no hardware prefetcher crosses into it: a hint for the
+// line this far ahead keeps the memory busy. It is a hint, not a read: it
+// cannot fault and brings nothing into the pass, wherever the terminator is.
+// The bench's 32 MiB rows show what it buys.
 constexpr std::size_t kPrefetchAhead = 2048;
 
 SSE2_WITHOUT_ADDRESS_SANITIZER inline __m128i LoadBlock(const char* block)
@@ -116,50 +151,87 @@ SSE2_WITHOUT_ADDRESS_SANITIZER inline __m128i LoadBlock(const char* block)
     return _mm_load_si128(reinterpret_cast<const __m128i*>(block));
 }
 
-// The 16 bytes that end `distance` bytes before the end of the block: bytes
-// of the text that the pass has read already.
+// The 16 bytes that begin `distance` bytes before the block: bytes of the
+// text that the pass has read already.
 SSE2_WITHOUT_ADDRESS_SANITIZER inline __m128i LoadBefore(const char* block, std::size_t distance)
 {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(block - distance));
 }
 
-SSE2_WITHOUT_ADDRESS_SANITIZER inline __m128i Equal(__m128i bytes, char value)
+SSE2_WITHOUT_ADDRESS_SANITIZER inline __m128i Bytes(char value)
 {
-    return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(value));
+    return _mm_set1_epi8(value);
 }
 
-SSE2_WITHOUT_ADDRESS_SANITIZER inline unsigned Lanes(__m128i hits)
+// Each filter gives for a block the bytes that are zero on the lanes it lets
+// through; so does Terminator, which lets through only the terminator.
+SSE2_WITHOUT_ADDRESS_SANITIZER inline __m128i Terminator(const char* block)
 {
-    return static_cast<unsigned>(_mm_movemask_epi8(hits));
+    return LoadBlock(block);
 }
 
-SSE2_WITHOUT_ADDRESS_SANITIZER inline unsigned TerminatorIn(const char* block)
+// A space and the terminator are the two bytes with no bit set outside 0x20.
+SSE2_WITHOUT_ADDRESS_SANITIZER inline __m128i SpaceOrTerminator(const char* block)
 {
-    return Lanes(Equal(LoadBlock(block), '\0'));
+    return _mm_and_si128(LoadBlock(block), Bytes(~' '));
 }
 
-// Lanes that hold a blank or the terminator: the two bytes with no bit set
-// outside 0x20.
-SSE2_WITHOUT_ADDRESS_SANITIZER inline unsigned BlankOrTerminatorIn(const char* block)
-{
-    return Lanes(Equal(_mm_and_si128(LoadBlock(block), _mm_set1_epi8(~' ')), '\0'));
-}
-
-// The filter on the 16 ends of the block: lanes on which a marker's last byte
-// stands with its first byte in place, and the terminator's lanes. Needs a
-// marker's length of text before the block.
-SSE2_WITHOUT_ADDRESS_SANITIZER inline unsigned FilteredEndsOrTerminator(const char* block)
+SSE2_WITHOUT_ADDRESS_SANITIZER inline __m128i PairOrTerminator(const char* block)
 {
     const __m128i bytes = LoadBlock(block);
-    const __m128i sender = _mm_and_si128(Equal(bytes, '>'), Equal(LoadBefore(block, kSenderEnd + 1), '\n'));
-    const __m128i receipt = _mm_and_si128(Equal(bytes, 'r'), Equal(LoadBefore(block, kReceiptEnd), 'S'));
-    return Lanes(_mm_or_si128(_mm_or_si128(sender, receipt), Equal(bytes, '\0')));
+    const __m128i pair = _mm_or_si128(_mm_xor_si128(bytes, LoadBefore(block, kPairDistance)), Bytes(kPairBits));
+    return _mm_min_epu8(bytes, _mm_xor_si128(pair, Bytes(kPairValue)));
+}
+
+using Filter = __m128i (*)(const char*);
+
+SSE2_WITHOUT_ADDRESS_SANITIZER inline unsigned PassingLanes(__m128i filtered)
+{
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(filtered, _mm_setzero_si128())));
+}
+
+// Whether the filter lets any lane of the line through: one test for its
+// four blocks.
+template <Filter Filtered>
+SSE2_WITHOUT_ADDRESS_SANITIZER inline bool Passes(const char* line)
+{
+    return PassingLanes(_mm_min_epu8(_mm_min_epu8(Filtered(line), Filtered(line + kBlock)),
+               _mm_min_epu8(Filtered(line + 2 * kBlock), Filtered(line + 3 * kBlock))))
+        != 0;
+}
+
+// The lanes of the line that the filter lets through, byte i on bit i.
+template <Filter Filtered>
+SSE2_WITHOUT_ADDRESS_SANITIZER inline std::uint64_t Passing(const char* line)
+{
+    std::uint64_t lanes = 0;
+    for (std::size_t block = 0; block != kLine; block += kBlock)
+        lanes |= std::uint64_t { PassingLanes(Filtered(line + block)) } << block;
+    return lanes;
+}
+
+// The first line from text + end on that the filter lets through, with a
+// hint for the line kPrefetchAhead ahead of each line it skips. A function
+// of its own: inlined into the scan, the 32-bit build runs short of its
+// eight vector registers and loads the space filter's constant again for
+// every block, which the bench's 64 KiB row of an ordinary message shows.
+template <Filter Filtered>
+__attribute__((noinline)) SSE2_WITHOUT_ADDRESS_SANITIZER std::size_t FirstLetThrough(const char* text, std::size_t end)
+{
+    for (; !Passes<Filtered>(text + end); end += kLine)
+        _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(text + end) + kPrefetchAhead), _MM_HINT_T0);
+    return end;
 }
 
 // The lanes before the terminator's; all lanes without one.
-inline unsigned LanesBefore(unsigned terminator)
+inline std::uint64_t LanesBefore(std::uint64_t terminator)
 {
-    return (terminator & (0u - terminator)) - 1;
+    return (terminator & (0 - terminator)) - 1;
+}
+
+inline std::size_t FirstLane(std::uint64_t lanes)
+{
+    return static_cast<std::size_t>(__builtin_ctzll(lanes));
 }
 
 } // namespace
@@ -167,12 +239,14 @@ inline unsigned LanesBefore(unsigned terminator)
 SSE2_WITHOUT_ADDRESS_SANITIZER Markers ScanSse2(const char* text)
 {
     Markers found;
-    // The byte loop up to the first block boundary with the longer marker's
-    // length of text before it, so that the vector filter reads only the text.
-    const std::size_t firstBlock = (reinterpret_cast<std::uintptr_t>(text + kReceiptEnd) + kBlock - 1) / kBlock * kBlock
-        - reinterpret_cast<std::uintptr_t>(text);
+    // The byte loop up to the first line with the pair filter's distance of
+    // text before it, so that the filters read only the text; the ends it
+    // covers include a sender marker's at the very start, which the pair
+    // filter cannot see.
+    const auto start = reinterpret_cast<std::uintptr_t>(text);
+    const std::size_t firstLine = (start + kPairDistance + kLine - 1) / kLine * kLine - start;
     std::size_t end = 0;
-    for (; end != firstBlock; ++end) {
+    for (; end != firstLine; ++end) {
         if (!text[end]) {
             found.Terminator = text + end;
             return found;
@@ -180,41 +254,34 @@ SSE2_WITHOUT_ADDRESS_SANITIZER Markers ScanSse2(const char* text)
         ExamineEnd(text, end, found);
     }
 
-    // Each block is tested for the terminator before the next is read, so the
-    // reads end with the block that holds it. A block is filtered when it
-    // holds a blank or the terminator, or when the block before it holds a
-    // blank in its last lanes.
-    unsigned blanks = BlankOrTerminatorIn(text + end);
-    unsigned blanksBefore = ~0u; // the byte loop may have ended on a blank
+    // Each line is tested for the terminator before the next is read, so the
+    // reads end with the line that holds it. Whenever the space filter is
+    // asked, spaceInTail tells whether the line before text + end ends in a
+    // space: it does for all we know at the start, where the byte loop may
+    // have ended on one, and later it is taken from the tail of each line
+    // that the pair filter lets through.
+    bool spaceInTail = true;
     for (;;) {
-        if (!blanks && !(blanksBefore >> (kBlock - kBlankBeforeEnd))) {
-            do {
-                end += kBlock;
-            } while (!(blanks = BlankOrTerminatorIn(text + end)));
+        if (!spaceInTail)
+            end = FirstLetThrough<SpaceOrTerminator>(text, end);
+        end = FirstLetThrough<PairOrTerminator>(text, end);
+        // Lanes from the terminator's on are no part of the text.
+        const std::uint64_t terminator = Passing<Terminator>(text + end);
+        for (std::uint64_t ends = Passing<PairOrTerminator>(text + end) & LanesBefore(terminator); ends; ends &= ends - 1)
+            ExamineEnd(text, end + FirstLane(ends), found);
+        if (terminator) {
+            found.Terminator = text + end + FirstLane(terminator);
+            return found;
         }
-        _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(text + end) + kPrefetchAhead), _MM_HINT_T0);
-        if (const unsigned lanes = FilteredEndsOrTerminator(text + end)) {
-            const unsigned terminator = TerminatorIn(text + end);
-            for (unsigned ends = lanes & LanesBefore(terminator); ends; ends &= ends - 1)
-                ExamineEnd(text, end + static_cast<std::size_t>(__builtin_ctz(ends)), found);
-            if (terminator) {
-                found.Terminator = text + end + __builtin_ctz(terminator);
-                return found;
-            }
-            if (found.SenderLine && found.Receipt)
-                break;
-        }
-        blanksBefore = blanks;
-        end += kBlock;
-        blanks = BlankOrTerminatorIn(text + end);
+        if (found.SenderLine && found.Receipt)
+            break;
+        spaceInTail = Passing<SpaceOrTerminator>(text + end) >> (kLine - kSpaceReach);
+        end += kLine;
     }
 
     // Both found: only the terminator is left to find.
-    unsigned terminator = 0;
-    do {
-        end += kBlock;
-    } while (!(terminator = TerminatorIn(text + end)));
-    found.Terminator = text + end + __builtin_ctz(terminator);
+    end = FirstLetThrough<Terminator>(text, end + kLine);
+    found.Terminator = text + end + FirstLane(Passing<Terminator>(text + end));
     return found;
 }
 
@@ -235,7 +302,9 @@ bool RemoveEmptySenderLine(char* text)
     if (!found.SenderLine || !found.Receipt)
         return false;
 
-    // One move of the tail, terminator included, over the line.
+    // One move of the tail, terminator included, over the line. The scan
+    // hands back positions in a text it only reads; the line's is turned
+    // into one in the writable text by its offset, not by a cast.
     std::memmove(text + (found.SenderLine - text), found.SenderLineEnd,
         static_cast<std::size_t>(found.Terminator - found.SenderLineEnd) + 1);
     return true;

@@ -40,10 +40,11 @@ struct Markers {
 Markers ScanBytes(const char* text);
 
 #if ORVANE_RECEIPT_SSE2
-// The same pass, 16 bytes at a time, with the same results. It reads whole
-// 16-byte-aligned blocks from the first boundary in the text on, and so may
-// read past the terminator inside the block that holds it (never beyond it,
-// so never across a page); AddressSanitizer would report those bytes.
+// The same pass, 64 bytes at a time, with the same results. It reads whole
+// 64-byte-aligned lines from the first boundary in the text on, and so may
+// read past the terminator inside the line that holds it (never beyond it,
+// so never across a page, as optimized string functions do);
+// AddressSanitizer would report those bytes. Nothing before the text is read.
 Markers ScanSse2(const char* text);
 #endif
 

@@ -8,10 +8,10 @@
 
 #include "frame/exports.h"
 #include "tests/plugin_export.h"
-#include "tests/plugin_paths.h"
 #include "tests/receipt_cases.h"
 #include "tools/host/host_entry_points.h"
 #include "tools/host/loaded_plugin.h"
+#include "tools/host/plugin_paths.h"
 
 // Calls onSend(text) with the stack pointer `skew` bytes below a 16-byte
 // boundary, as a host built by another compiler may: Windows promises only 4.

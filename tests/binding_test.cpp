@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/child_process.h"
-#include "tests/plugin_paths.h"
+#include "tools/host/plugin_paths.h"
 
 namespace {
 

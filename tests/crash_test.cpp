@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/child_process.h"
-#include "tests/plugin_paths.h"
+#include "tools/host/plugin_paths.h"
 
 namespace {
 

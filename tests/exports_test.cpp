@@ -7,8 +7,8 @@
 
 #include "frame/exports.h"
 #include "tests/plugin_export.h"
-#include "tests/plugin_paths.h"
 #include "tools/host/loaded_plugin.h"
+#include "tools/host/plugin_paths.h"
 
 namespace {
 

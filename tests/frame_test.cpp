@@ -13,11 +13,11 @@
 #include "frame/exports.h"
 #include "frame/host_api_table.h"
 #include "frame/plugin_logic.h"
-#include "tests/plugin_paths.h"
 #include "tests/recording_logic.h"
 #include "tests/virtual_slots.h"
 #include "tools/host/host_entry_points.h"
 #include "tools/host/loaded_plugin.h"
+#include "tools/host/plugin_paths.h"
 
 namespace {
 

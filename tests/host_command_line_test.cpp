@@ -14,8 +14,8 @@
 
 #include "tests/child_process.h"
 #include "tests/plugin_identity.h"
-#include "tests/plugin_paths.h"
 #include "tests/scratch_folder.h"
+#include "tools/host/plugin_paths.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "frame/exports.h"
 #include "tests/failing_allocation.h"
 #include "tests/plugin_export.h"
-#include "tests/plugin_paths.h"
 #include "tests/process_resources.h"
 #include "tools/host/host_entry_points.h"
 #include "tools/host/loaded_plugin.h"
+#include "tools/host/plugin_paths.h"
 
 namespace {
 

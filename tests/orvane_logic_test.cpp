@@ -13,10 +13,10 @@
 #include "frame/host_api_table.h"
 #include "tests/ansi_text.h"
 #include "tests/plugin_identity.h"
-#include "tests/plugin_paths.h"
 #include "tests/scratch_folder.h"
 #include "tests/version_queries.h"
 #include "tools/host/loaded_plugin.h"
+#include "tools/host/plugin_paths.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "tests/ansi_text.h"
 #include "tests/plugin_export.h"
 #include "tests/plugin_identity.h"
-#include "tests/plugin_paths.h"
 #include "tools/host/loaded_plugin.h"
+#include "tools/host/plugin_paths.h"
 
 namespace {
 

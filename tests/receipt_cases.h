@@ -41,6 +41,7 @@ inline const std::vector<ReceiptCase>& ReceiptCases()
         { "next header straight after the marker", receipt + "Sender: <>To: b\r\n", receipt + "Sender: <>To: b\r\n" },
         { "line after a lone CR", "To: b\rSender: <>\r\n" + receipt, "To: b\rSender: <>\r\n" + receipt },
         { "CR not followed by LF", "Sender: <>\rx\r\nSender: <>\r\r\n" + receipt, "Sender: <>\rx\r\nSender: <>\r\r\n" + receipt },
+        { "blanks between CR and LF", "Sender: <>\r \n" + receipt, "Sender: <>\r \n" + receipt },
         { "lower-case marker", "sender: <>\r\n" + receipt, "sender: <>\r\n" + receipt },
         { "no blank after the colon", "Sender:<>\r\n" + receipt, "Sender:<>\r\n" + receipt },
         { "receipt marker in lower case", "Sender: <>\r\nsubject: read receipt for x\r\n",

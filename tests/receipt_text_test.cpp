@@ -16,7 +16,7 @@
 #endif
 
 #include "tests/receipt_cases.h"
-#include "tests/receipt_model.h"
+#include "tools/model/receipt_model.h"
 
 namespace {
 
@@ -61,9 +61,10 @@ const std::vector<ScanPath>& ScanPaths()
     return paths;
 }
 
-// Past the terminator: bytes that would complete either marker, or spoil a
-// line that ends at the terminator, if a scan looked beyond the text.
-constexpr char kTempting[] = "Sender: <>Subject: Read Receipt foror>";
+// Past the terminator: an empty sender line after an LF, and both markers'
+// last bytes, which a scan that looked beyond the text would find there or
+// take to complete a marker at the text's end.
+constexpr char kTempting[] = "\nSender: <>\r\nSubject: Read Receipt foror>";
 
 // Offset of a found marker, or npos, as std::string::find reports it.
 size_t OffsetOf(const char* found, const char* text)
@@ -127,14 +128,26 @@ TEST(ReceiptScan, FindsMarkersAcrossBlockBoundaries)
     }
 }
 
-TEST(ReceiptScan, FindsMarkersAtEveryDistanceFromALoneBlank)
+// Bytes without a space that hold, every 11 bytes, two letters 10 apart that
+// differ in case only, as base64 often does: the pair filter lets every line
+// of them through, and hands over to the space filter.
+std::string PairedFiller(size_t size)
 {
-    // A stretch without blanks skips blocks: a blank past the first block,
-    // then a line and a marker at every distance around the blocks after it.
+    std::string filler;
+    while (filler.size() < size)
+        filler += "QQQQQQQQQQq";
+    return filler.substr(0, size);
+}
+
+TEST(ReceiptScan, FindsMarkersAtEveryDistanceFromALoneSpace)
+{
+    // The space filter skips lines without a space: a space, then a line and
+    // a marker at every distance around the lines after it, so that the
+    // marker's own space falls on every lane, some in the line before.
     for (const std::string& marker : { std::string("\nSender: <>\r\n"), std::string(receipt::kReceiptMarker) }) {
         for (size_t gap = 0; gap <= 80; ++gap) {
-            SCOPED_TRACE(testing::Message() << '"' << marker << "\" " << gap << " bytes after a blank");
-            ExpectScansFind(std::string(40, 'Q') + " " + std::string(gap, 'Q') + marker + std::string(40, 'Q'));
+            SCOPED_TRACE(testing::Message() << '"' << marker << "\" " << gap << " bytes after a space");
+            ExpectScansFind(PairedFiller(100) + " " + PairedFiller(gap) + marker + PairedFiller(100));
         }
     }
 }
@@ -218,14 +231,16 @@ private:
 };
 
 // The text fills the page up to the terminator, on each lane of the page's
-// last block, and its first byte is the page's first: a read on either side
-// of the text's blocks faults. `head` opens the text and `tail` ends it.
+// last 64-byte line, and its first byte is the page's first: a read on
+// either side of the text's lines faults. `head` opens the text and `tail`
+// ends it.
 void ExpectScansStayOnThePage(const std::string& head, const std::string& tail)
 {
+    constexpr size_t kLine = 64;
     GuardedPage page;
     ASSERT_TRUE(page.Ready());
-    for (size_t lane = 0; lane < 16; ++lane) {
-        char* terminator = page.End() - 16 + lane;
+    for (size_t lane = 0; lane < kLine; ++lane) {
+        char* terminator = page.End() - kLine + lane;
         std::memset(page.Begin(), 'Q', static_cast<size_t>(terminator - page.Begin()));
         std::memcpy(page.Begin(), head.data(), head.size());
         std::memcpy(terminator - tail.size(), tail.data(), tail.size());
@@ -246,7 +261,7 @@ void ExpectScansStayOnThePage(const std::string& head, const std::string& tail)
     }
 }
 
-TEST(ReceiptScan, ReadsNothingPastTheTerminatorsBlock)
+TEST(ReceiptScan, ReadsNothingPastTheTerminatorsLine)
 {
     const std::string receiptLine = std::string(receipt::kReceiptMarker) + "\r\n";
     // Still searching for both markers when the terminator comes.

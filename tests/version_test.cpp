@@ -15,8 +15,8 @@
 
 #include "tests/ansi_text.h"
 #include "tests/plugin_identity.h"
-#include "tests/plugin_paths.h"
 #include "tests/version_queries.h"
+#include "tools/host/plugin_paths.h"
 
 // Every array block comes filled with bytes that are no terminator and is
 // followed by more, so that a byte the reader did not write, or a read past

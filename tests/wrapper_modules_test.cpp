@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/plugin_paths.h"
 #include "tests/test_dialog.h"
 #include "tests/wrapper_module.h"
 #include "tools/host/loaded_plugin.h"
+#include "tools/host/plugin_paths.h"
 
 namespace {
 

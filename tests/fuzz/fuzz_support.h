@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <new>
+
+#include <sanitizer/asan_interface.h>
 
 #include "support/dbcs_text.h"
 #include "tests/cp932_lead_byte.h"
@@ -24,23 +26,39 @@ inline void Require(bool holds, const char* property)
     }
 }
 
-// The input's bytes up to its first NUL, in a heap block of exactly their
-// length plus the terminator, so that AddressSanitizer reports any access
-// beyond the text and its terminator.
+// The input's bytes up to its first NUL, at the end of a heap block that
+// starts on a 64-byte boundary, so that AddressSanitizer reports any access
+// beyond the text and its terminator. `before` bytes of `filler` may stand
+// in the block before the text, poisoned as far as AddressSanitizer's 8-byte
+// granules allow: a checked read of them is reported, while code that is
+// kept out of its checks sees them.
 class ExactText {
 public:
-    ExactText(const std::uint8_t* data, std::size_t size)
-        : Count(TextLength(data, size)), Block(new char[Count + 1])
+    ExactText(const std::uint8_t* data, std::size_t size, std::size_t before = 0, char filler = 0)
+        : Count(TextLength(data, size))
+        , Before(before)
+        , Block(new (kAlignment) char[before + Count + 1])
     {
+        std::memset(Block, filler, Before);
         if (Count)
-            std::memcpy(Block.get(), data, Count);
-        Block[Count] = '\0';
+            std::memcpy(Block + Before, data, Count);
+        Block[Before + Count] = '\0';
+        ASAN_POISON_MEMORY_REGION(Block, Before);
     }
+    ~ExactText()
+    {
+        ASAN_UNPOISON_MEMORY_REGION(Block, Before);
+        ::operator delete[](Block, kAlignment);
+    }
+    ExactText(const ExactText&) = delete;
+    ExactText& operator=(const ExactText&) = delete;
 
-    char* Text() { return Block.get(); }
+    char* Text() { return Block + Before; }
     std::size_t Length() const { return Count; }
 
 private:
+    static constexpr std::align_val_t kAlignment { 64 };
+
     static std::size_t TextLength(const std::uint8_t* data, std::size_t size)
     {
         const void* nul = size ? std::memchr(data, 0, size) : nullptr;
@@ -48,7 +66,8 @@ private:
     }
 
     std::size_t Count;
-    std::unique_ptr<char[]> Block;
+    std::size_t Before;
+    char* Block;
 };
 
 inline bool NoLeadBytes(unsigned char)

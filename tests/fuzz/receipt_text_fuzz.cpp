@@ -1,6 +1,9 @@
-// The text rewrite behind OnSend against a plain model of it, for any bytes.
-// The text lies in a block of exactly its length plus the terminator, so
-// AddressSanitizer reports any read or write outside the text.
+// The text rewrite behind OnSend against a plain model of it, for any bytes
+// at any alignment. The input's first byte places the text: its low six bits
+// are how far past a 64-byte boundary the text starts, and it fills the bytes
+// before the text. The rest of the input is the text, which ends its block,
+// so that AddressSanitizer reports any read or write past it, and before it
+// as far as the poisoned bytes there reach.
 #include "logic/receipt_text.h"
 
 #include <cstddef>
@@ -8,22 +11,24 @@
 #include <string>
 
 #include "tests/fuzz/fuzz_support.h"
-#include "tests/receipt_model.h"
+#include "tools/model/receipt_model.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    fuzz::ExactText text(data, size);
+    if (size == 0)
+        return 0;
+    fuzz::ExactText text(data + 1, size - 1, data[0] % 64u, static_cast<char>(data[0]));
     const std::string original(text.Text(), text.Length());
     const std::string expected = model::Rewrite(original);
 
 #if ORVANE_RECEIPT_SSE2
-    // The 16-byte path reads past the terminator inside its block, which is
-    // why it is not the default here; unchecked by AddressSanitizer, it must
+    // The SSE2 path reads past the terminator inside its line, which is why
+    // it is not the default here; unchecked by AddressSanitizer, it must
     // still find what the byte loop finds.
     const receipt::Markers bytes = receipt::ScanBytes(text.Text());
-    const receipt::Markers blocks = receipt::ScanSse2(text.Text());
-    fuzz::Require(blocks.SenderLine == bytes.SenderLine && blocks.SenderLineEnd == bytes.SenderLineEnd
-            && blocks.Receipt == bytes.Receipt && blocks.Terminator == bytes.Terminator,
+    const receipt::Markers lines = receipt::ScanSse2(text.Text());
+    fuzz::Require(lines.SenderLine == bytes.SenderLine && lines.SenderLineEnd == bytes.SenderLineEnd
+            && lines.Receipt == bytes.Receipt && lines.Terminator == bytes.Terminator,
         "the SSE2 search finds what the byte loop finds");
 #endif
 

@@ -11,6 +11,7 @@
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 namespace bench {
@@ -18,10 +19,9 @@ namespace bench {
 enum class TextKind {
     // Headers and a base64 attachment: what nearly every outgoing message is.
     Plain,
-    // "Sender: <" repeated: a colon every 9 bytes, never the whole marker.
-    SenderNearMatches,
-    // "Subject: Read Receipt fo" repeated: all of the marker but its last byte.
-    ReceiptNearMatches,
+    // "Sender: <Subject: Read Receipt fo" repeated: all of each marker but its
+    // last byte, and a space at least every 14 bytes.
+    NearMatches,
     // "X-Sender: <>" CR LF lines and no receipt marker: every sender marker
     // stands inside a longer header name, so none begins an empty sender line.
     PrefixedSenderLines,
@@ -33,15 +33,13 @@ inline const char* KindName(TextKind kind)
 {
     switch (kind) {
     case TextKind::Plain:
-        return "no markers";
-    case TextKind::SenderNearMatches:
-        return "near-matches \"Sender: <\"";
-    case TextKind::ReceiptNearMatches:
-        return "near-matches \"Subject: Read Receipt fo\"";
+        return "an ordinary message";
+    case TextKind::NearMatches:
+        return "near-matches of both markers";
     case TextKind::PrefixedSenderLines:
         return "lines \"X-Sender: <>\", no receipt marker";
     case TextKind::Receipt:
-        return "markers present";
+        return "both markers";
     }
     return "";
 }
@@ -52,11 +50,8 @@ inline std::string MakeText(TextKind kind, std::size_t size)
     std::string text;
     std::string unit;
     switch (kind) {
-    case TextKind::SenderNearMatches:
-        unit = "Sender: <";
-        break;
-    case TextKind::ReceiptNearMatches:
-        unit = "Subject: Read Receipt fo";
+    case TextKind::NearMatches:
+        unit = "Sender: <Subject: Read Receipt fo";
         break;
     case TextKind::PrefixedSenderLines:
         unit = "X-Sender: <>\r\n";
@@ -115,11 +110,18 @@ private:
 
 // The practical limit: the position of a byte that is absent, in a text of
 // known length, 16-byte compares 4 at a time. Expects a 16-byte-aligned text.
+// With kHintAhead, each line also asks for the line that far ahead, as the
+// search does as it skips lines: when other cores load the memory, that
+// reads faster than the hardware prefetchers, which stop at the end of each
+// 4 KiB page; in the cache it reads slower.
+template <std::size_t kHintAhead = 0>
 __attribute__((target("sse2"))) inline std::size_t ReferenceScan(const char* data, std::size_t size, char byte)
 {
     const __m128i wanted = _mm_set1_epi8(byte);
     std::size_t at = 0;
     for (; at + 64 <= size; at += 64) {
+        if (kHintAhead)
+            _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(data + at) + kHintAhead), _MM_HINT_T0);
         const auto* block = reinterpret_cast<const __m128i*>(data + at);
         const __m128i hits = _mm_or_si128(
             _mm_or_si128(_mm_cmpeq_epi8(_mm_load_si128(block), wanted), _mm_cmpeq_epi8(_mm_load_si128(block + 1), wanted)),

@@ -1,16 +1,20 @@
 // The portable search and rewrite on this machine, next to the baselines in
-// the same binary: the reference scan, a naive loop, strstr and memmem.
+// the same binary (the reference scan, plain and with the search's hint, a
+// naive loop, strstr and memmem), then the table of targets, measured as
+// under Wine.
 //   orvane-bench-native [--quick] [Google Benchmark flags]
-//   --quick: the small texts only, briefly (proves the benchmark runs)
+//   --quick: the small texts only, briefly, no verdicts (proves the benchmark runs)
 #include <benchmark/benchmark.h>
+#include <sched.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "logic/receipt_text.h"
-#include "tests/receipt_model.h"
 #include "tools/bench/bench_texts.h"
+#include "tools/bench/targets.h"
+#include "tools/model/receipt_model.h"
 
 namespace {
 
@@ -41,14 +45,16 @@ void RegisterAll(std::size_t size)
     const std::string sizeName = size >= (1u << 20) ? std::to_string(size >> 20) + "MiB" : std::to_string(size >> 10) + "KiB";
     const std::vector<std::pair<TextKind, std::string>> kinds = {
         { TextKind::Plain, "plain" },
-        { TextKind::SenderNearMatches, "sender-near" },
-        { TextKind::ReceiptNearMatches, "receipt-near" },
+        { TextKind::NearMatches, "near-matches" },
         { TextKind::PrefixedSenderLines, "x-sender-lines" },
     };
     for (const auto& [kind, kindName] : kinds) {
         const std::string suffix = "/" + kindName + "/" + sizeName;
         Register("reference" + suffix, kind, size, [](benchmark::State&, bench::AlignedText& text) {
             benchmark::DoNotOptimize(bench::ReferenceScan(text.Data(), text.Size(), bench::kAbsentByte));
+        });
+        Register("reference-hinted" + suffix, kind, size, [](benchmark::State&, bench::AlignedText& text) {
+            benchmark::DoNotOptimize(bench::ReferenceScan<bench::kHintAhead>(text.Data(), text.Size(), bench::kAbsentByte));
         });
         Register("naive" + suffix, kind, size, [](benchmark::State&, bench::AlignedText& text) {
             benchmark::DoNotOptimize(NaiveScan(text.Data(), text.Size(), bench::kAbsentByte));
@@ -93,6 +99,16 @@ void RegisterAll(std::size_t size)
     });
 }
 
+// Keeps the timing thread on the processor it starts on: a move to another
+// core, with a cache of its own, would cost whichever sample it fell in.
+void StayOnThisProcessor()
+{
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    sched_setaffinity(0, sizeof one, &one);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -117,7 +133,13 @@ int main(int argc, char** argv)
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 2;
+    StayOnThisProcessor();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+
+    std::printf("\n");
+    bench::TargetTable table(quick, quick ? 1u << 20 : 32u << 20, 64u << 10, quick ? 1 : 9,
+        "RemoveEmptySenderLine, natively");
+    table.Run([](char* text) { receipt::RemoveEmptySenderLine(text); });
+    return table.Finish();
 }

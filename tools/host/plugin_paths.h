@@ -1,4 +1,5 @@
-// Where the test programs find what the build made: everything sits in one folder.
+// Where the test programs and the benchmark find what the build made:
+// everything sits in one folder.
 #pragma once
 
 #include <windows.h>

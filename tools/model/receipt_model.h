@@ -1,5 +1,6 @@
-// A plain model of the rewrite behind OnSend, on std::string, that the tests
-// and the fuzz target hold the real search and rewrite against.
+// A plain model of the rewrite behind OnSend, on std::string: the tests and
+// the fuzz target hold the real search and rewrite against it, and the
+// benchmark takes from it the line that a rewrite removes.
 #pragma once
 
 #include <string>

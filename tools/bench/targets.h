@@ -1,0 +1,220 @@
+// The table of targets that OnSend is held to, measured the same way natively
+// and under Wine: in one process, as a ratio of times to the reference scan
+// of the same text.
+//
+// The reference is the limit only when it reads the text at least as fast as
+// the search can. So it sees the text as warm as the search does: a text
+// that sat untouched while something slow ran (a strstr pass takes 50
+// reference passes) has partly left the shared cache, and the first pass
+// that follows pays for bringing it back; when that pass was always the
+// reference's, the search came out faster than the limit. The two alternate,
+// each sample after an untimed call of its own, with nothing else between
+// them. And it reads as well as the search: each of its samples is the
+// faster of the plain scan and the scan with the search's hint ahead, which
+// reads faster while other cores load the memory. A ratio below
+// kLowestSoundRatio still says that the reference was not the limit: the
+// table is then no measurement, and fails.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tools/bench/bench_texts.h"
+#include "tools/model/receipt_model.h"
+
+namespace bench {
+
+constexpr double kLowestSoundRatio = 0.9;
+
+// How far ahead the search hints as it skips lines.
+constexpr std::size_t kHintAhead = 2048;
+
+// Seconds per call of work(), over `calls` calls. The barrier keeps the
+// compiler from doing the work once for all calls.
+template <typename Work>
+double PerCall(int calls, Work work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < calls; ++i) {
+        work();
+        asm volatile("" ::: "memory");
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / calls;
+}
+
+// Makes the compiler compute a result that nothing reads.
+template <typename T>
+void Keep(const T& value)
+{
+    asm volatile("" : : "r,m"(value) : "memory");
+}
+
+inline double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+inline std::string SizeName(std::size_t size)
+{
+    return size >= (1u << 20) ? std::to_string(size >> 20) + " MiB" : std::to_string(size >> 10) + " KiB";
+}
+
+class TargetTable {
+public:
+    // quick: one repetition on small texts, to prove that the bench runs;
+    // it prints no verdict and never fails.
+    TargetTable(bool quick, std::size_t large, std::size_t small, int repetitions, const char* subject)
+        : Quick(quick), Large(large), Small(small), Repetitions(repetitions), Subject(subject)
+    {
+    }
+
+    // Every row of the rewrite's targets. rewrite(char* text) is what is
+    // timed: the export under Wine, the rewrite itself natively.
+    template <typename Rewrite>
+    void Run(Rewrite rewrite)
+    {
+        std::printf("%s; ratios are medians over %d repetitions of its time against the reference scan\n"
+                    "(SSE2, length known, 4 x 16 bytes) of the same text, the two alternating.\n\n",
+            Subject, Repetitions);
+        std::printf("%-42s %7s %9s %9s %8s   %s\n", "text", "size", "ref GB/s", "GB/s", "ratio", "target");
+        ScanRow(TextKind::Plain, Large, 1.2, rewrite);
+        ScanRow(TextKind::NearMatches, Large, 1.5, rewrite);
+        ScanRow(TextKind::PrefixedSenderLines, Large, 1.5, rewrite);
+        ScanRow(TextKind::Plain, Small, 1.5, rewrite);
+        ScanRow(TextKind::NearMatches, Small, 2.5, rewrite);
+        ScanRow(TextKind::PrefixedSenderLines, Small, 2.5, rewrite);
+        RewriteRow(Large, rewrite);
+    }
+
+    // Records a target's verdict and gives its text for the table.
+    std::string Verdict(bool met, const char* target)
+    {
+        if (Quick)
+            return std::string(target) + " (quick run)";
+        AllMet = AllMet && met;
+        return std::string(target) + (met ? "  met" : "  MISSED");
+    }
+
+    // Records why the figures mean nothing.
+    void Fail(const std::string& why) { Failures.push_back(why); }
+
+    // The last lines of the table; the exit code, 1 when the figures mean nothing.
+    int Finish() const
+    {
+        std::printf("\n");
+        for (const std::string& why : Failures)
+            std::printf("FAILED: %s\n", why.c_str());
+        if (!Failures.empty())
+            return 1;
+        if (!Quick)
+            std::printf("%s\n", AllMet ? "every target met" : "some targets MISSED");
+        return 0;
+    }
+
+private:
+    // The reference scan and the rewrite, alternating, on a text that holds
+    // no receipt to rewrite.
+    // The two passes that read a text and do nothing else: the plain scan,
+    // and the scan with the search's hint ahead.
+    using Reading = std::size_t (*)(const char* data, std::size_t size, char byte);
+    static constexpr Reading kReadings[] = { &ReferenceScan<0>, &ReferenceScan<kHintAhead> };
+
+    // Seconds per reading pass over the text, the faster of the two, each
+    // after an untimed pass of its own; `scanned` turns false if a pass
+    // found a byte that the text lacks.
+    static double ReadingTime(const AlignedText& text, int calls, bool& scanned)
+    {
+        double fastest = 0;
+        for (const Reading reading : kReadings) {
+            const auto pass = [&] { scanned = reading(text.Data(), text.Size(), kAbsentByte) == text.Size() && scanned; };
+            pass();
+            const double seconds = PerCall(calls, pass);
+            fastest = fastest == 0 ? seconds : std::min(fastest, seconds);
+        }
+        return fastest;
+    }
+
+    template <typename Rewrite>
+    void ScanRow(TextKind kind, std::size_t size, double limit, Rewrite rewrite)
+    {
+        AlignedText text(MakeText(kind, size));
+        const int calls = static_cast<int>(std::max<std::size_t>(1, (std::size_t(64) << 20) / size));
+        std::vector<double> reference, rewritten, ratios;
+        bool scanned = true;
+        const auto call = [&] { rewrite(text.Data()); };
+        for (int r = 0; r < Repetitions; ++r) {
+            reference.push_back(ReadingTime(text, calls, scanned));
+            call();
+            rewritten.push_back(PerCall(calls, call));
+            ratios.push_back(rewritten.back() / reference.back());
+        }
+        if (!scanned)
+            Fail(RowName(kind, size) + ": the reference scan found a byte that the text does not hold");
+        if (text.Data() != text.Text())
+            Fail(RowName(kind, size) + ": the rewrite changed a text that holds no receipt");
+        Row(kind, size, Median(reference), Median(rewritten), Median(ratios), limit, "");
+    }
+
+    // The rewrite on a receipt against a reading pass plus one move of the
+    // same tail, each on a freshly restored text.
+    template <typename Rewrite>
+    void RewriteRow(std::size_t size, Rewrite rewrite)
+    {
+        AlignedText text(MakeText(TextKind::Receipt, size));
+        const model::LineSpan line = model::FirstEmptySenderLine(text.Text());
+        const std::size_t tail = text.Size() - line.End + 1;
+        const std::string expected = model::Rewrite(text.Text());
+        std::vector<double> scanAndMove, rewritten, ratios;
+        bool right = true;
+        for (int r = 0; r < Repetitions; ++r) {
+            double fastest = 0;
+            for (const Reading reading : kReadings) {
+                text.Restore();
+                std::size_t scanned = 0;
+                const double scan = PerCall(1, [&] { scanned = reading(text.Data(), text.Size(), kAbsentByte); });
+                const double move = PerCall(1, [&] { std::memmove(text.Data() + line.Begin, text.Data() + line.End, tail); });
+                right = right && scanned == text.Size();
+                fastest = fastest == 0 ? scan + move : std::min(fastest, scan + move);
+            }
+            scanAndMove.push_back(fastest);
+            text.Restore();
+            rewritten.push_back(PerCall(1, [&] { rewrite(text.Data()); }));
+            right = right && text.Data() == expected;
+            ratios.push_back(rewritten.back() / scanAndMove.back());
+        }
+        if (!right)
+            Fail(RowName(TextKind::Receipt, size) + ": the receipt was not rewritten as the model says");
+        Row(TextKind::Receipt, size, Median(scanAndMove), Median(rewritten), Median(ratios), 1.2, "  (vs scan + memmove)");
+    }
+
+    void Row(TextKind kind, std::size_t size, double reference, double rewritten, double ratio, double limit, const char* note)
+    {
+        char target[16];
+        std::snprintf(target, sizeof target, "<=%.1f", limit);
+        std::printf("%-42s %7s %9.2f %9.2f %8.2f   %s%s\n", KindName(kind), SizeName(size).c_str(), size / reference / 1e9,
+            size / rewritten / 1e9, ratio, Verdict(ratio <= limit, target).c_str(), note);
+        if (!Quick && ratio < kLowestSoundRatio) {
+            char why[96];
+            std::snprintf(why, sizeof why, ": ratio %.2f, below %.1f: the reference was not the limit", ratio, kLowestSoundRatio);
+            Fail(RowName(kind, size) + why + ", so no ratio here is a measurement");
+        }
+    }
+
+    static std::string RowName(TextKind kind, std::size_t size) { return std::string(KindName(kind)) + ", " + SizeName(size); }
+
+    bool Quick;
+    std::size_t Large;
+    std::size_t Small;
+    int Repetitions;
+    const char* Subject;
+    bool AllMet = true;
+    std::vector<std::string> Failures;
+};
+
+} // namespace bench
