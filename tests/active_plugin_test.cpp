@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "frame/exports.h"
-#include "tests/plugin_export.h"
+#include "tools/host/plugin_export.h"
 #include "tests/receipt_cases.h"
 #include "tools/host/host_entry_points.h"
 #include "tools/host/loaded_plugin.h"

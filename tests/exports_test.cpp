@@ -6,7 +6,7 @@
 #include <string>
 
 #include "frame/exports.h"
-#include "tests/plugin_export.h"
+#include "tools/host/plugin_export.h"
 #include "tools/host/loaded_plugin.h"
 #include "tools/host/plugin_paths.h"
 

@@ -11,7 +11,7 @@
 
 #include "frame/exports.h"
 #include "tests/failing_allocation.h"
-#include "tests/plugin_export.h"
+#include "tools/host/plugin_export.h"
 #include "tests/process_resources.h"
 #include "tools/host/host_entry_points.h"
 #include "tools/host/loaded_plugin.h"

@@ -9,7 +9,7 @@
 
 #include "frame/exports.h"
 #include "tests/ansi_text.h"
-#include "tests/plugin_export.h"
+#include "tools/host/plugin_export.h"
 #include "tests/plugin_identity.h"
 #include "tools/host/loaded_plugin.h"
 #include "tools/host/plugin_paths.h"

@@ -11,12 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "frame/exports.h"
 #include "logic/receipt_text.h"
 #include "tools/bench/bench_texts.h"
 #include "tools/bench/targets.h"
 #include "tools/host/host_entry_points.h"
-#include "tools/host/loaded_plugin.h"
+#include "tools/host/plugin_export.h"
 #include "tools/host/plugin_paths.h"
 
 namespace {
@@ -116,7 +115,7 @@ int main(int argc, char** argv)
 
     {
         LoadedPlugin loaded(plugin);
-        const auto onSend = loaded.Export<decltype(&BKC_OnSend)>("BKC_OnSend");
+        const auto onSend = PLUGIN_EXPORT(loaded, BKC_OnSend);
         char probe[] = "Sender: <>\r\nSubject: Read Receipt for x";
         if (!onSend || (onSend(probe), std::strcmp(probe, "Subject: Read Receipt for x") != 0)) {
             std::fprintf(stderr, "orvane-bench: %s is not active in this process\n", plugin.c_str());
