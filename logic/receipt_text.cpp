@@ -138,14 +138,6 @@ constexpr bool PairPasses(char last, char before)
 }
 static_assert(PairPasses(kSenderMarker[kSenderEnd], '\n') && PairPasses(kReceiptMarker[kReceiptEnd], kReceiptMarker[kReceiptEnd - kPairDistance]));
 
-// Where other cores load the memory, or the pair filter gives the CPU enough
-// work per line that its own loads stop running ahead of it, a new 4 KiB page
-// starts cold, for no hardware prefetcher crosses into it: a hint for the
-// line this far ahead keeps the memory busy. It is a hint, not a read: it
-// cannot fault and brings nothing into the pass, wherever the terminator is.
-// The bench's 32 MiB rows show what it buys.
-constexpr std::size_t kPrefetchAhead = 2048;
-
 SSE2_WITHOUT_ADDRESS_SANITIZER inline __m128i LoadBlock(const char* block)
 {
     return _mm_load_si128(reinterpret_cast<const __m128i*>(block));

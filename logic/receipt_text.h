@@ -48,6 +48,15 @@ Markers ScanBytes(const char* text);
 Markers ScanSse2(const char* text);
 #endif
 
+// Where other cores load the memory, or the filters give the CPU enough work
+// per line that its own loads stop running ahead of it, a new 4 KiB page
+// starts cold, for no hardware prefetcher crosses into it: as ScanSse2 skips
+// a line, a hint for the line this far ahead keeps the memory busy. It is a
+// hint, not a read: it cannot fault and brings nothing into the pass,
+// wherever the terminator is. The bench's 32 MiB rows show what it buys, and
+// its reference reads with the same hint.
+constexpr std::size_t kPrefetchAhead = 2048;
+
 // The search OnSend uses: SSE2 when the processor has it, except in builds
 // under AddressSanitizer.
 Markers Scan(const char* text);

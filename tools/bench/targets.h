@@ -24,15 +24,13 @@
 #include <string>
 #include <vector>
 
+#include "logic/receipt_text.h"
 #include "tools/bench/bench_texts.h"
 #include "tools/model/receipt_model.h"
 
 namespace bench {
 
 constexpr double kLowestSoundRatio = 0.9;
-
-// How far ahead the search hints as it skips lines.
-constexpr std::size_t kHintAhead = 2048;
 
 // Seconds per call of work(), over `calls` calls. The barrier keeps the
 // compiler from doing the work once for all calls.
@@ -118,12 +116,10 @@ public:
     }
 
 private:
-    // The reference scan and the rewrite, alternating, on a text that holds
-    // no receipt to rewrite.
     // The two passes that read a text and do nothing else: the plain scan,
     // and the scan with the search's hint ahead.
     using Reading = std::size_t (*)(const char* data, std::size_t size, char byte);
-    static constexpr Reading kReadings[] = { &ReferenceScan<0>, &ReferenceScan<kHintAhead> };
+    static constexpr Reading kReadings[] = { &ReferenceScan<0>, &ReferenceScan<receipt::kPrefetchAhead> };
 
     // Seconds per reading pass over the text, the faster of the two, each
     // after an untimed pass of its own; `scanned` turns false if a pass
@@ -140,6 +136,8 @@ private:
         return fastest;
     }
 
+    // The reference scan and the rewrite, alternating, on a text that holds
+    // no receipt to rewrite.
     template <typename Rewrite>
     void ScanRow(TextKind kind, std::size_t size, double limit, Rewrite rewrite)
     {
