@@ -11,19 +11,15 @@ std::size_t CopyCut(char* destination, std::size_t capacity, const char* text, L
         std::memcpy(destination, text, length + 1);
         return length;
     }
-    // Walk character by character: only a walk from the start tells a lead
-    // byte from a trail byte that happens to lie in the lead-byte range.
-    std::size_t limit = capacity - 1;
-    std::size_t kept = 0;
-    while (kept < limit) {
-        std::size_t width = isLeadByte(static_cast<unsigned char>(text[kept])) ? 2 : 1;
-        if (kept + width > limit)
-            break;
-        kept += width;
-    }
-    std::memcpy(destination, text, kept);
-    destination[kept] = '\0';
-    return kept;
+    // Whole characters only, as many as fit before the terminator's place.
+    const char* const limit = text + capacity - 1;
+    const char* kept = text;
+    for (const char* next; (next = NextCharacter(kept, isLeadByte)) <= limit;)
+        kept = next;
+    const std::size_t copied = static_cast<std::size_t>(kept - text);
+    std::memcpy(destination, text, copied);
+    destination[copied] = '\0';
+    return copied;
 }
 
 bool HoldsAnyOf(const char* text, const char* bytes, LeadByteTest isLeadByte)
