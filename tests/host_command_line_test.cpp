@@ -8,11 +8,10 @@
 #include <winioctl.h>
 
 #include <cstddef>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "tests/child_process.h"
+#include "tests/file_bytes.h"
 #include "tests/plugin_identity.h"
 #include "tests/scratch_folder.h"
 #include "tools/host/plugin_paths.h"
@@ -24,19 +23,14 @@ std::string HostProgram()
     return ProgramFolder() + "orvane-host.exe";
 }
 
-ChildRun RunHost(const std::string& arguments, const std::string& program = HostProgram())
-{
-    return RunChild("\"" + program + "\" " + arguments);
-}
-
 std::string Quoted(const std::string& path)
 {
     return "\"" + path + "\"";
 }
 
-void WriteFile(const std::string& path, const std::string& bytes)
+ChildRun RunHost(const std::string& arguments, const std::string& program = HostProgram())
 {
-    std::ofstream(path, std::ios::binary) << bytes;
+    return RunChild(Quoted(program) + " " + arguments);
 }
 
 // A file of `size` bytes that takes no room on disk: nothing but a length.
@@ -145,9 +139,9 @@ TEST(StandInHost, SaysWhatIsWrongWithACommandLineAndNeverAborts)
     const std::string empty = scratch.Path + "empty.dll";
     const std::string huge = scratch.Path + "huge.eml";
     const std::string bare = ProgramFolder() + "bare\\Orvane.dll";
-    WriteFile(message, "Subject: Read Receipt for x\r\nSender: <>\r\n\r\nRead.\r\n");
-    WriteFile(text, "Subject: no module\r\n\r\nJust text.\r\n");
-    WriteFile(empty, "");
+    WriteFileBytes(message, "Subject: Read Receipt for x\r\nSender: <>\r\n\r\nRead.\r\n");
+    WriteFileBytes(text, "Subject: no module\r\n\r\nJust text.\r\n");
+    WriteFileBytes(empty, "");
     ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
     // Larger than the whole address space of a 32-bit process.
     WriteSparseFile(huge, 3221225472);
@@ -217,15 +211,14 @@ TEST(StandInHost, WarnsOfANulByteAndSendsTheTextBeforeItAsTheMailClientWould)
     // 48 bytes, then a NUL, then a second empty sender line that the plug-in never sees.
     const std::string before = "Subject: Read Receipt for x\r\nSender: <>\r\n\r\nRead.";
     ASSERT_EQ(before.size(), 48u);
-    WriteFile(input, before + std::string(1, '\0') + "Sender: <>\r\n");
+    WriteFileBytes(input, before + std::string(1, '\0') + "Sender: <>\r\n");
 
     ChildRun run = RunHost("send " + Quoted(input) + " -o " + Quoted(output));
     EXPECT_EQ(run.ExitCode, 0u);
     EXPECT_EQ(run.Output,
         "orvane-host: warning: " + input + " holds a NUL byte at offset 48; the mail client would hand the plug-in only "
         "the 48 bytes before it, and so does this host\r\n");
-    std::ifstream sent(output, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(sent), {}), "Subject: Read Receipt for x\r\n\r\nRead.");
+    EXPECT_EQ(ReadFileBytes(output), "Subject: Read Receipt for x\r\n\r\nRead.");
 }
 
 } // namespace

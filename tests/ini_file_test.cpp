@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,6 +13,7 @@
 #include "support/ansi_code_page.h"
 #include "support/dbcs_text.h"
 #include "tests/allocation_log.h"
+#include "tests/file_bytes.h"
 #include "tests/scratch_folder.h"
 
 namespace {
@@ -43,17 +42,6 @@ BOOL WINAPI CountedWrite(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR path)
 {
     ++g_writes;
     return WritePrivateProfileStringA(section, key, value, path);
-}
-
-void WriteFileBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ReadFileBytes(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 std::string Repeat(const std::string& unit, std::size_t times)

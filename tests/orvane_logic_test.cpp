@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "frame/host_api_table.h"
 #include "tests/ansi_text.h"
+#include "tests/file_bytes.h"
 #include "tests/plugin_identity.h"
 #include "tests/scratch_folder.h"
 #include "tests/version_queries.h"
@@ -51,7 +51,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(CopyFileA(PluginPath().c_str(), (Folder.Path + "Orvane.dll").c_str(), TRUE)) << GetLastError();
-        std::ofstream(Folder.Path + "Orvane.ini", std::ios::binary) << "[Orvane]\r\nWhere=beside the module\r\n";
+        WriteFileBytes(Folder.Path + "Orvane.ini", "[Orvane]\r\nWhere=beside the module\r\n");
         Plugin = std::make_unique<LoadedPlugin>(Folder.Path + "Orvane.dll");
         ASSERT_TRUE(Plugin->Loaded()) << GetLastError();
     }

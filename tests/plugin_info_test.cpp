@@ -139,7 +139,9 @@ private:
     std::vector<std::wstring> Files;
 };
 
-TEST(PlugInInfo, LongModulePathsNeverReadAnotherFile)
+// The temporary folder, where the long paths below are built. Their byte
+// counts take its characters for single bytes, and leave room for 100 bytes.
+void ShortAsciiTempFolder(std::wstring& folder)
 {
     char temp[MAX_PATH];
     DWORD tempLength = GetTempPathA(MAX_PATH, temp);
@@ -147,6 +149,13 @@ TEST(PlugInInfo, LongModulePathsNeverReadAnotherFile)
     ASSERT_LT(tempLength, 100u);
     for (DWORD i = 0; i < tempLength; ++i)
         ASSERT_GT(temp[i], 0) << "the byte counts below assume an ASCII temporary folder";
+    folder = Widen(temp);
+}
+
+TEST(PlugInInfo, LongModulePathsNeverReadAnotherFile)
+{
+    std::wstring temp;
+    ASSERT_NO_FATAL_FAILURE(ShortAsciiTempFolder(temp));
 
     const std::wstring fileName = L"Orvane.dll";
     const std::wstring plugin = Widen(PluginPath());
@@ -156,7 +165,7 @@ TEST(PlugInInfo, LongModulePathsNeverReadAnotherFile)
     for (std::size_t length : { 258, 259, 260, 261, 300 }) {
         SCOPED_TRACE(length);
         ScratchTree tree;
-        std::wstring folder = Widen(temp) + L"orvane-long-" + std::to_wstring(GetCurrentProcessId()) + L"-"
+        std::wstring folder = temp + L"orvane-long-" + std::to_wstring(GetCurrentProcessId()) + L"-"
             + std::to_wstring(length);
         ASSERT_TRUE(tree.AddFolder(folder)) << GetLastError();
         // Nested folders of at most 100 bytes each bring the path to its length.
@@ -187,10 +196,8 @@ TEST(PlugInInfo, LongModulePathsNeverReadAnotherFile)
 
 TEST(PlugInInfo, ADoubleByteModulePathThatTheAnsiCallCutsIsNeverTaken)
 {
-    char temp[MAX_PATH];
-    DWORD tempLength = GetTempPathA(MAX_PATH, temp);
-    ASSERT_GT(tempLength, 0u);
-    ASSERT_LT(tempLength, 100u);
+    std::wstring temp;
+    ASSERT_NO_FATAL_FAILURE(ShortAsciiTempFolder(temp));
 
     // 287 bytes in code page 932 but under 260 UTF-16 characters, with a
     // double-byte character across the 260th byte: the ANSI call may then cut
@@ -198,7 +205,7 @@ TEST(PlugInInfo, ADoubleByteModulePathThatTheAnsiCallCutsIsNeverTaken)
     // resource. ア is 0x83 0x41; the file name holds 255 bytes of UTF-8 at most.
     constexpr std::size_t kAnsiLength = 287;
     const wchar_t kDoubleByte = L'\u30A2';
-    std::wstring top = Widen(temp) + L"orvane-dbcs-" + std::to_wstring(GetCurrentProcessId());
+    std::wstring top = temp + L"orvane-dbcs-" + std::to_wstring(GetCurrentProcessId());
     const std::wstring stem = L"\\Orvane-";
     constexpr std::size_t kFolderCharacters = 50;
     // Bytes before the file name's first double-byte character; odd, so that
