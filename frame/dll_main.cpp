@@ -4,15 +4,27 @@
 #include "frame/plugin_logic.h"
 #include "frame/plugin_module.h"
 
+// The C runtime's entry point: its own start-up and shut-down around DllMain.
+extern "C" BOOL WINAPI DllMainCRTStartup(HINSTANCE instance, DWORD reason, LPVOID reserved);
+
+// The module's entry point (the linker's -e), in front of the runtime's. At
+// process exit (reserved set) the system has ended the other threads wherever
+// they were, inside the heap or the runtime's locks too: neither the module
+// nor the runtime runs then, and the system takes everything back.
 // cppcheck-suppress constParameter ; the platform fixes the entry point's signature
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
+extern "C" BOOL WINAPI OrvaneEntryPoint(HINSTANCE instance, DWORD reason, LPVOID reserved)
+{
+    if (reason == DLL_PROCESS_DETACH && reserved)
+        return TRUE;
+    return DllMainCRTStartup(instance, reason, reserved);
+}
+
+// Reached through the runtime's entry point, so on FreeLibrary's detach only.
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
 {
     if (reason == DLL_PROCESS_ATTACH) {
         PluginModule::Attach(instance);
-    } else if (reason == DLL_PROCESS_DETACH && !reserved) {
-        // Only on FreeLibrary. At process exit (reserved set) the system has
-        // ended the other threads wherever they were, inside the heap or the
-        // runtime's locks too: nothing is freed, the system takes it all back.
+    } else if (reason == DLL_PROCESS_DETACH) {
         PluginModule::Detach();
         runtime::Release();
     }

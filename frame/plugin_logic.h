@@ -5,11 +5,12 @@
 // one logic object is created. A module whose binding or construction failed
 // stays loaded but inert.
 // Run: each BKC_ export forwards the host's call, arguments unchanged, to the
-// matching virtual operation below, on whichever host thread made the call.
+// matching virtual operation below, on whichever host thread made the call;
+// two threads may call at once.
 // BKC_OnMenuInit alone answers 0 itself and never reaches the logic: this
 // plug-in adds nothing to the host's menus, so no operation below stands for it.
 // Unload: FreeLibrary's process detach destroys the logic object; at process
-// exit nothing is destroyed. The table stays as it is.
+// exit nothing runs at all. The table stays as it is.
 // Every operation answers 0 unless a derived class says otherwise, and every
 // answer goes back to the host unchanged.
 #pragma once
@@ -51,5 +52,7 @@ protected:
     HostApiTable* HostApi;
 };
 
-// Makes the module's logic object; defined by the logic, called by the attach step.
+// Makes the module's logic object; defined by the logic, called by the attach
+// step. Null, with nothing left allocated, when memory runs out: it throws
+// nothing, and every allocation of the module asks with std::nothrow.
 std::unique_ptr<SPluginLogic> CreatePluginLogic(HINSTANCE instance);

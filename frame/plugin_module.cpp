@@ -16,12 +16,8 @@ void PluginModule::Attach(HINSTANCE instance)
     g_logic = nullptr;
     if (!g_hostApi.Bind())
         return;
-    try {
-        g_logic = CreatePluginLogic(instance).release();
-    } catch (...) {
-        // A failed allocation or construction leaves the module inert: the
-        // pointer is still null.
-    }
+    // Null when memory ran out: the module stays inert.
+    g_logic = CreatePluginLogic(instance).release();
 }
 
 void PluginModule::Detach()

@@ -8,7 +8,7 @@ class SPluginLogic;
 namespace PluginModule {
 
 // Binds the host and creates the logic object; leaves the module inert when
-// either fails. Nothing escapes: this runs under the loader lock.
+// either fails. Nothing throws: this runs under the loader lock.
 void Attach(HINSTANCE instance);
 
 // Destroys the logic object, if any. The host table stays bound. Called on

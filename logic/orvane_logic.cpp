@@ -1,5 +1,9 @@
 #include "logic/orvane_logic.h"
 
+#include <cwchar>
+#include <new>
+#include <utility>
+
 #include "frame/host_api_table.h"
 #include "logic/receipt_text.h"
 #include "support/ansi_code_page.h"
@@ -7,15 +11,32 @@
 
 namespace {
 
-// The module's own file, or empty when its path does not fit: a cut path
-// names another file. Whether it was cut shows only in where the text ends
-// in a room far larger than the path: the count may say 259 for a cut one.
+// The module's own file, or empty when its path does not fit or the ANSI code
+// page cannot give it exactly: the ANSI call replaces a character outside the
+// code page by '?' and another by its best fit ('é' by 'e'), and either names
+// another file. The path is asked for in UTF-16 and converted without best
+// fit; a conversion that does not give back the same characters is refused.
+// Whether it was cut shows only in where the text ends in a room far larger
+// than the path.
 void GetModulePath(HINSTANCE instance, char (&path)[paths::kPathCapacity])
 {
+    wchar_t wide[paths::kModulePathQueryCapacity];
     char room[paths::kModulePathQueryCapacity];
-    // A failed call need write nothing.
     room[0] = '\0';
-    GetModuleFileNameA(instance, room, sizeof room);
+    const DWORD length = GetModuleFileNameW(instance, wide, paths::kModulePathQueryCapacity);
+    if (length > 0 && length < paths::kModulePathQueryCapacity) {
+        // A UTF-8 code page takes neither the flag nor the used-default answer.
+        const bool utf8 = GetACP() == CP_UTF8;
+        BOOL usedDefault = FALSE;
+        const int bytes = WideCharToMultiByte(CP_ACP, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, wide, static_cast<int>(length),
+            room, sizeof room - 1, nullptr, utf8 ? nullptr : &usedDefault);
+        wchar_t back[paths::kModulePathQueryCapacity];
+        const bool same = bytes > 0 && !usedDefault
+            && MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, room, bytes, back, paths::kModulePathQueryCapacity)
+                == static_cast<int>(length)
+            && std::wmemcmp(back, wide, length) == 0;
+        room[same ? bytes : 0] = '\0';
+    }
     paths::TakeWholeModulePath(room, path);
 }
 
@@ -36,19 +57,22 @@ OrvaneLogic::OrvaneLogic(HINSTANCE instance, SVersion::QueryValueProc queryVersi
     char settingsPath[paths::kPathCapacity];
     paths::SettingsPathFor(ModulePath, IsAnsiLeadByte, settingsPath);
 
-    Settings = std::make_unique<SIniFile>(settingsPath);
+    Settings.reset(new (std::nothrow) SIniFile(settingsPath));
 }
 
 const SVersion* OrvaneLogic::VersionResource() noexcept
 {
+    AcquireSRWLockExclusive(&VersionLock);
     if (!Version) {
-        try {
-            Version = std::make_unique<SVersion>(ModulePath, QueryVersionValue);
-        } catch (...) {
-            // Out of memory: nothing is kept, and the next call tries again.
-        }
+        std::unique_ptr<SVersion> made(new (std::nothrow) SVersion(ModulePath, QueryVersionValue));
+        // A reader that ran out of memory on the way holds a half-read identity.
+        if (made && made->Complete())
+            Version = std::move(made);
     }
-    return Version.get();
+    // Once made, the reader changes no more until the logic goes.
+    const SVersion* version = Version.get();
+    ReleaseSRWLockExclusive(&VersionLock);
+    return version;
 }
 
 int OrvaneLogic::OnPlugInInfo(PlugInInfoRecord* info)
@@ -81,5 +105,8 @@ int OrvaneLogic::OnSend(char* text)
 
 std::unique_ptr<SPluginLogic> CreatePluginLogic(HINSTANCE instance)
 {
-    return std::make_unique<OrvaneLogic>(instance);
+    std::unique_ptr<OrvaneLogic> logic(new (std::nothrow) OrvaneLogic(instance));
+    if (!logic || !logic->Complete())
+        return nullptr;
+    return logic;
 }

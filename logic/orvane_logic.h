@@ -23,13 +23,21 @@ public:
 
     // The host's main window as last reported to OnStart; null before.
     HWND HostMainWindow() const { return MainWindow; }
-    // The store on the settings file beside the module, for a handler that needs a setting.
+    // The store on the settings file beside the module, for a handler that
+    // needs a setting. Without a file when the module's path cannot be given
+    // in the ANSI code page as it is: another path would name another file.
     SIniFile& SettingsStore() { return *Settings; }
+
+    // Whether the construction got all it needs: false when memory ran out,
+    // and the object is then only to be destroyed.
+    bool Complete() const { return Settings != nullptr; }
 
 private:
     // The version reader, made at the first call that needs it, not in the
     // construction: that runs under the loader lock, and GetFileVersionInfoA
-    // maps the file through the loader. Null while memory for it runs out.
+    // maps the file through the loader. Made once, whichever threads ask at
+    // the same time; null, with nothing kept, while memory for it runs out,
+    // and a later call tries again.
     const SVersion* VersionResource() noexcept;
 
     // Destroyed in the reverse of their order: the settings store goes before
@@ -37,7 +45,8 @@ private:
     // one for as long as it lives. Keep the order when adding members.
     std::unique_ptr<SVersion> Version;  // the module's own version resource, read at first use
     std::unique_ptr<SIniFile> Settings; // the settings file beside the module; no handler uses it
+    SRWLOCK VersionLock = SRWLOCK_INIT; // held across the test of Version and its making
     HWND MainWindow;
-    char ModulePath[paths::kPathCapacity]; // empty when it did not fit
+    char ModulePath[paths::kPathCapacity]; // empty when it did not fit or has no ANSI form
     SVersion::QueryValueProc QueryVersionValue;
 };

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 
 // The first `length` bytes of the text, terminated.
 inline std::unique_ptr<char[]> CopyText(const char* text, std::size_t length)
@@ -17,4 +18,14 @@ inline std::unique_ptr<char[]> CopyText(const char* text, std::size_t length)
 inline std::unique_ptr<char[]> CopyText(const char* text)
 {
     return CopyText(text, std::strlen(text));
+}
+
+// The same, or null when memory runs out: for code that throws nothing.
+inline std::unique_ptr<char[]> TryCopyText(const char* text) noexcept
+{
+    const std::size_t length = std::strlen(text);
+    std::unique_ptr<char[]> copy(new (std::nothrow) char[length + 1]);
+    if (copy)
+        std::memcpy(copy.get(), text, length + 1);
+    return copy;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string.h>
 
 #include "support/text_copy.h"
@@ -102,9 +103,10 @@ SVersion::SVersion(const char* path)
 {
 }
 
-SVersion::SVersion(const char* path, QueryValueProc queryValue)
+SVersion::SVersion(const char* path, QueryValueProc queryValue) noexcept
     : Translation { 0x0409, 0x04B0 }
     , BlockSize(0)
+    , OutOfMemory(false)
     , QueryValue(queryValue)
 {
     DWORD handle = 0;
@@ -114,9 +116,10 @@ SVersion::SVersion(const char* path, QueryValueProc queryValue)
         // only as many characters as the resource counts, so a count of 0, or
         // one that leaves out the terminator, would hand out whatever the heap
         // held there.
-        Block.reset(new BYTE[size]());
+        Block.reset(new (std::nothrow) BYTE[size]());
+        OutOfMemory = !Block;
         // A block whose lengths do not fit is never queried: it counts as none.
-        if (GetFileVersionInfoA(path, 0, size, Block.get()) && LengthsFit(Block.get(), size))
+        if (Block && GetFileVersionInfoA(path, 0, size, Block.get()) && LengthsFit(Block.get(), size))
             BlockSize = size;
         else
             Block.reset();
@@ -130,8 +133,10 @@ SVersion::SVersion(const char* path, QueryValueProc queryValue)
         && length >= sizeof Translation && InBlock(translation, room) && room >= sizeof Translation)
         std::memcpy(&Translation, translation, sizeof Translation);
 
-    for (int i = 0; i < kValueCount; ++i)
+    for (int i = 0; i < kValueCount; ++i) {
         this->*kMembers[i] = FetchString(kValues[i].Key);
+        OutOfMemory = OutOfMemory || !(this->*kMembers[i]);
+    }
 }
 
 SVersion::~SVersion()
@@ -188,9 +193,9 @@ bool SVersion::InBlock(const void* address, std::size_t& room) const
     return true;
 }
 
-std::unique_ptr<char[]> SVersion::FetchString(const char* key) const
+std::unique_ptr<char[]> SVersion::FetchString(const char* key) const noexcept
 {
     char value[kQueryBufferSize];
     QueryString(key, value, kQueryBufferSize);
-    return CopyText(value);
+    return TryCopyText(value);
 }

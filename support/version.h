@@ -11,14 +11,19 @@ class SVersion {
 public:
     using QueryValueProc = BOOL(WINAPI*)(LPCVOID block, LPCSTR subBlock, LPVOID* value, PUINT length);
 
-    // Reads the file's version resource now. Never fails: whatever cannot be
-    // read (no file, no resource, a block whose lengths do not fit inside it,
-    // no such value) is an empty string.
+    // Reads the file's version resource now. Throws nothing: whatever cannot
+    // be read (no file, no resource, a block whose lengths do not fit inside
+    // it, no such value) is an empty string; memory that runs out leaves the
+    // reader incomplete (Complete).
     explicit SVersion(const char* path);
     // The same over another query function, so that a test can make it answer
     // as Windows may.
-    SVersion(const char* path, QueryValueProc queryValue);
+    SVersion(const char* path, QueryValueProc queryValue) noexcept;
     virtual ~SVersion();
+
+    // False when memory ran out while reading: some values may then be null,
+    // and the reader is only to be destroyed.
+    bool Complete() const { return !OutOfMemory; }
 
     SVersion(const SVersion&) = delete;
     SVersion& operator=(const SVersion&) = delete;
@@ -31,8 +36,8 @@ public:
     bool QueryString(const char* key, char* destination, int size) const;
 
     // The value of `key`, at most 2047 bytes, in a heap block of exactly its
-    // length plus one; empty when it is not there.
-    std::unique_ptr<char[]> FetchString(const char* key) const;
+    // length plus one; empty when it is not there, null when memory runs out.
+    std::unique_ptr<char[]> FetchString(const char* key) const noexcept;
 
     // The longest key whose query path wsprintfA builds whole: it writes at
     // most 1024 bytes, terminator included, and "\StringFileInfo\xxxxxxxx\"
@@ -47,7 +52,7 @@ public:
     };
     static const Value kValues[kValueCount];
 
-    // Never null; valid, unchanged, until the reader is destroyed.
+    // Never null in a complete reader; valid, unchanged, until the reader is destroyed.
     const char* CompanyName() const { return CompanyNameText.get(); }
     const char* FileDescription() const { return FileDescriptionText.get(); }
     const char* FileVersion() const { return FileVersionText.get(); }
@@ -76,6 +81,7 @@ private:
     // when it could not be read.
     std::unique_ptr<BYTE[]> Block;
     DWORD BlockSize; // the bytes GetFileVersionInfoA was given to fill
+    bool OutOfMemory;
     QueryValueProc QueryValue;
 
     std::unique_ptr<char[]> CompanyNameText;

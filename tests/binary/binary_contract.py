@@ -26,11 +26,11 @@ EXPORTS = [
 VISTA_IMPORTS = {
     "kernel32.dll": {
         "AcquireSRWLockExclusive", "AcquireSRWLockShared", "DeleteCriticalSection", "EnterCriticalSection",
-        "FreeLibrary", "GetLastError", "GetModuleFileNameA", "GetModuleHandleA", "GetPrivateProfileStringA",
+        "GetACP", "GetLastError", "GetModuleFileNameW", "GetModuleHandleA", "GetPrivateProfileStringA",
         "GetProcAddress", "InitOnceExecuteOnce", "InitializeCriticalSection", "IsDBCSLeadByte",
-        "LeaveCriticalSection", "LoadLibraryA", "MultiByteToWideChar", "ReleaseSRWLockExclusive",
+        "LeaveCriticalSection", "MultiByteToWideChar", "ReleaseSRWLockExclusive",
         "ReleaseSRWLockShared", "Sleep", "TlsAlloc", "TlsFree", "TlsGetValue", "TlsSetValue", "VirtualProtect",
-        "VirtualQuery", "WritePrivateProfileStringA", "lstrcmpA", "lstrlenA",
+        "VirtualQuery", "WideCharToMultiByte", "WritePrivateProfileStringA", "lstrcmpA", "lstrlenA",
     },
     "msvcrt.dll": {
         "_amsg_exit", "_initterm", "_iob", "_lock", "_unlock", "abort", "calloc", "free", "fwrite", "malloc",
@@ -91,6 +91,14 @@ class OrvaneBinary(unittest.TestCase):
                 unknown = sorted(names - VISTA_IMPORTS.get(dll, set()))
                 self.assertEqual(unknown, [], f"{dll} imports not known to be on Windows Vista: "
                                  "check each there, then add it to VISTA_IMPORTS")
+
+    def test_header_flags_say_what_the_image_does(self):
+        # Relocatable, data not executable, and no SEH handler: the image
+        # installs none (its C++ unwinding is DWARF's), so none may be called.
+        flags = self.pe.OPTIONAL_HEADER.DllCharacteristics
+        for name, flag in (("DYNAMIC_BASE", 0x0040), ("NX_COMPAT", 0x0100), ("NO_SEH", 0x0400)):
+            with self.subTest(name):
+                self.assertTrue(flags & flag, f"{name} is not set")
 
     def test_header_asks_for_no_windows_later_than_vista(self):
         header = self.pe.OPTIONAL_HEADER

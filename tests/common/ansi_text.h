@@ -1,5 +1,5 @@
-// Expected texts written in UTF-8 in the test sources, as the bytes the
-// ANSI code page (932 in every test run) gives them.
+// Texts between the test sources' UTF-8, the ANSI code page (932 in every
+// test run) and UTF-16.
 #pragma once
 
 #include <windows.h>
@@ -16,4 +16,14 @@ inline std::string Ansi(const char* utf8)
     WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, &ansi[0], length, nullptr, nullptr);
     ansi.resize(length - 1);
     return ansi;
+}
+
+// Text in the ANSI code page, in UTF-16.
+inline std::wstring WideFromAnsi(const std::string& ansi)
+{
+    const int length = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, nullptr, 0);
+    std::wstring wide(length, L'\0');
+    MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, &wide[0], length);
+    wide.resize(length - 1);
+    return wide;
 }

@@ -128,6 +128,24 @@ DWORD* ExportEntry(HMODULE dll, const char* name)
     return nullptr;
 }
 
+// Writes an export table's entry, which the loader maps read-only.
+bool WriteEntry(DWORD* entry, DWORD value)
+{
+    DWORD protection;
+    if (!VirtualProtect(entry, sizeof *entry, PAGE_READWRITE, &protection))
+        return false;
+    *entry = value;
+    VirtualProtect(entry, sizeof *entry, protection, &protection);
+    return true;
+}
+
+// An export table's entry for `target`: an offset from the DLL's base, which
+// on 32 bits wraps to any address.
+DWORD EntryFor(HMODULE dll, const void* target)
+{
+    return static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(target) - reinterpret_cast<std::uintptr_t>(dll));
+}
+
 bool IsCode(const void* address)
 {
     MEMORY_BASIC_INFORMATION region;
@@ -173,27 +191,20 @@ CallRecorder::CallRecorder(const std::string& path)
         }
         unsigned char* thunk = g_thunks + index * kThunkSize;
 
-        DWORD protection;
-        if (!VirtualProtect(entry, sizeof *entry, PAGE_READWRITE, &protection)) {
+        const DWORD original = *entry;
+        if (!WriteEntry(entry, EntryFor(dll, thunk))) {
             Trouble += dllName + "!" + name + " not writable; ";
             continue;
         }
-        Patches.push_back({ entry, *entry });
-        // An offset from the DLL's base; on 32 bits it wraps to any address.
-        *entry = static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(thunk) - reinterpret_cast<std::uintptr_t>(dll));
-        VirtualProtect(entry, sizeof *entry, protection, &protection);
+        Patches.push_back({ entry, original });
     }
     FlushInstructionCache(GetCurrentProcess(), g_thunks, kMaxFunctions * kThunkSize);
 }
 
 CallRecorder::~CallRecorder()
 {
-    for (const Patch& patch : Patches) {
-        DWORD protection;
-        VirtualProtect(patch.Entry, sizeof *patch.Entry, PAGE_READWRITE, &protection);
-        *patch.Entry = patch.Original;
-        VirtualProtect(patch.Entry, sizeof *patch.Entry, protection, &protection);
-    }
+    for (const Patch& patch : Patches)
+        WriteEntry(patch.Entry, patch.Original);
     g_thread = 0;
 }
 
@@ -221,4 +232,25 @@ std::vector<std::string> CallRecorder::CallsFrom(Image image) const
 void CallRecorder::Clear()
 {
     g_callCount = 0;
+}
+
+ExportRedirect::ExportRedirect(const char* dll, const char* name, const void* replacement)
+    : Entry(nullptr)
+    , Saved(0)
+    , Target(nullptr)
+{
+    HMODULE module = GetModuleHandleA(dll);
+    DWORD* entry = module ? ExportEntry(module, name) : nullptr;
+    if (!entry)
+        return;
+    Target = GetProcAddress(module, name);
+    Saved = *entry;
+    if (WriteEntry(entry, EntryFor(module, replacement)))
+        Entry = entry;
+}
+
+ExportRedirect::~ExportRedirect()
+{
+    if (Entry)
+        WriteEntry(Entry, Saved);
 }

@@ -46,3 +46,27 @@ private:
     std::vector<Patch> Patches;
     std::string Trouble;
 };
+
+// One export of a loaded DLL pointed at another function while this lives, as
+// the recorder points them at its thunks: a module that the loader binds
+// meanwhile calls the replacement for as long as it stays loaded, so that a
+// test can make a system function answer as Windows may (memory that runs out,
+// a call that takes its time).
+class ExportRedirect {
+public:
+    ExportRedirect(const char* dll, const char* name, const void* replacement);
+    ~ExportRedirect();
+
+    ExportRedirect(const ExportRedirect&) = delete;
+    ExportRedirect& operator=(const ExportRedirect&) = delete;
+
+    // Whether the export was found and redirected.
+    bool Done() const { return Entry != nullptr; }
+    // The function that the export named before, for the replacement to call on.
+    FARPROC Original() const { return Target; }
+
+private:
+    DWORD* Entry;
+    DWORD Saved;
+    FARPROC Target;
+};

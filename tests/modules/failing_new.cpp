@@ -1,7 +1,7 @@
-// Linked into the fault-injecting build of the plug-in in place of the C++
-// runtime's operator new: memory runs out from the allocation that the
-// environment names on, as it would for the module in a starved host; and
-// every block is counted until it is freed, at process exit too.
+// Linked into the fault-injecting build of the plug-in in place of the
+// module's own allocations (frame/allocation.cpp): memory runs out from the
+// allocation that the environment names on, as it would for the module in a
+// starved host; and every block is counted until it is freed.
 #include <windows.h>
 
 #include <cstdio>
@@ -30,8 +30,8 @@ unsigned long FailFrom()
     return g_failFrom;
 }
 
-// The count once the entry point's detach is over, at process exit as well,
-// when no test can ask for it any more.
+// The count once FreeLibrary's detach is over, when no test can ask for it any
+// more. The runtime runs it there; at process exit nothing of the module runs.
 struct DetachReport {
     DetachReport() = default;
     DetachReport(const DetachReport&) = delete;
@@ -50,16 +50,20 @@ struct DetachReport {
 
 } // namespace
 
-void* operator new(std::size_t size)
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
     unsigned long failFrom = FailFrom();
     if (failFrom && ++g_allocations >= failFrom)
-        throw std::bad_alloc();
+        return nullptr;
     void* block = std::malloc(size ? size : 1);
-    if (!block)
-        throw std::bad_alloc();
-    ++g_liveBlocks;
+    if (block)
+        ++g_liveBlocks;
     return block;
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t& nothrow) noexcept
+{
+    return operator new(size, nothrow);
 }
 
 void operator delete(void* block) noexcept

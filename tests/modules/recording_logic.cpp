@@ -65,7 +65,7 @@ private:
 
 std::unique_ptr<SPluginLogic> CreatePluginLogic(HINSTANCE instance)
 {
-    return std::make_unique<RecordingLogic>(instance);
+    return std::unique_ptr<SPluginLogic>(new (std::nothrow) RecordingLogic(instance));
 }
 
 extern "C" __declspec(dllexport) const RecordedCall* RecordedCalls()

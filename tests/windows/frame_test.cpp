@@ -20,6 +20,7 @@
 #include "tests/common/call_recorder.h"
 #include "tests/common/object_layout.h"
 #include "tests/common/plugin_exports.h"
+#include "tests/common/shared_libgcc.h"
 #include "tests/modules/recording_logic.h"
 #include "tools/host/host_entry_points.h"
 #include "tools/host/loaded_plugin.h"
@@ -144,12 +145,27 @@ int CountOf(const std::vector<std::string>& calls, const std::string& call)
     return static_cast<int>(std::count(calls.begin(), calls.end(), call));
 }
 
+// The calls in order, a run of one call as one entry, for the reader.
+std::string Listed(const std::vector<std::string>& calls)
+{
+    std::string listed;
+    for (std::size_t i = 0, run = 1; i < calls.size(); i += run) {
+        for (run = 1; i + run < calls.size() && calls[i + run] == calls[i]; ++run) { }
+        listed += " " + calls[i] + (run > 1 ? " x" + std::to_string(run) : "");
+    }
+    return listed;
+}
+
 // The shipped module through the real loader, with every function it imports
 // redirected through the recorder: the attach binds the host and reads no
 // file; the version resource is read at the first BKC_OnPlugInInfo, once.
+// The shared libgcc is loaded first, as another module may have loaded it: a
+// module's start-up code may look for it, load it again and free it at detach.
 TEST(EntryPoint, AttachCallsOnlyWhatTheLoaderLockAllowsAndTheFirstInfoReadsTheVersion)
 {
     ASSERT_EQ(GetModuleHandleA(PluginPath().c_str()), nullptr) << "loaded before: the loader would not bind it again";
+    LoadedPlugin libgcc(ProgramFolder() + kSharedLibgccFile);
+    ASSERT_TRUE(libgcc.Loaded()) << GetLastError();
     CallRecorder recorder(PluginPath());
     ASSERT_EQ(recorder.Problem(), "");
     const int versionCalls = host::VersionCalls();
@@ -160,14 +176,9 @@ TEST(EntryPoint, AttachCallsOnlyWhatTheLoaderLockAllowsAndTheFirstInfoReadsTheVe
     const std::vector<std::string> attach = recorder.CallsFrom(image);
     EXPECT_EQ(host::VersionCalls(), versionCalls + 1) << "the attach did not bind the host";
     EXPECT_EQ(CountOf(attach, "kernel32.dll!GetProcAddress"), 59);
-    // Printed for the reader, a run of one call as one entry.
-    std::string listed;
-    for (std::size_t i = 0, run = 1; i < attach.size(); i += run) {
-        EXPECT_TRUE(MayCallUnderTheLoaderLock(attach[i])) << attach[i] << " in the attach";
-        for (run = 1; i + run < attach.size() && attach[i + run] == attach[i]; ++run) { }
-        listed += " " + attach[i] + (run > 1 ? " x" + std::to_string(run) : "");
-    }
-    std::printf("the attach calls%s\n", listed.c_str());
+    for (const std::string& call : attach)
+        EXPECT_TRUE(MayCallUnderTheLoaderLock(call)) << call << " in the attach";
+    std::printf("the attach calls%s\n", Listed(attach).c_str());
 
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE("BKC_OnPlugInInfo call " + std::to_string(round));
@@ -181,8 +192,10 @@ TEST(EntryPoint, AttachCallsOnlyWhatTheLoaderLockAllowsAndTheFirstInfoReadsTheVe
 
     recorder.Clear();
     plugin.reset();
-    for (const std::string& call : recorder.CallsFrom(image))
+    const std::vector<std::string> detach = recorder.CallsFrom(image);
+    for (const std::string& call : detach)
         EXPECT_TRUE(MayCallUnderTheLoaderLock(call)) << call << " in the detach";
+    std::printf("FreeLibrary's detach calls%s\n", Listed(detach).c_str());
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The real module in a process that is a host, driven the way a host may
 // drive it: every callback in any order with the host's kinds of arguments,
-// construction and the first use running out of memory, and thousands of
-// loads and unloads.
+// the first BKC_OnPlugInInfo on several threads at once, construction and the
+// first use running out of memory (with a shared libgcc in the process too),
+// process exit, and thousands of loads and unloads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,15 +10,23 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "frame/exports.h"
+#include "frame/proc_address.h"
+#include "tests/common/ansi_text.h"
+#include "tests/common/call_recorder.h"
 #include "tests/common/child_process.h"
+#include "tests/common/exit_report.h"
 #include "tests/common/failing_allocation.h"
 #include "tests/common/plugin_exports.h"
+#include "tests/common/plugin_identity.h"
 #include "tests/common/process_resources.h"
+#include "tests/common/shared_libgcc.h"
 #include "tools/host/host_entry_points.h"
 #include "tools/host/loaded_plugin.h"
 #include "tools/host/plugin_export.h"
@@ -233,13 +242,16 @@ protected:
         }
         return 0;
     }
+
+    // Memory runs out at the first allocation of the attach, then at each
+    // later one: first those of the construction, which leave the module
+    // inert, then those of the version resource's read at the first
+    // BKC_OnPlugInInfo, which leave the record as an inert module leaves it;
+    // until both need fewer.
+    static void ExpectEachFailedAllocationToLeaveTheModuleInertOrTheRecordUntouched();
 };
 
-// Memory runs out at the first allocation of the attach, then at each later
-// one: first those of the construction, which leave the module inert, then
-// those of the version resource's read at the first BKC_OnPlugInInfo, which
-// leave the record as an inert module leaves it; until both need fewer.
-TEST_F(FailingConstruction, EachFailedAllocationLeavesTheModuleInertOrTheRecordUntouchedAndNothingAllocated)
+void FailingConstruction::ExpectEachFailedAllocationToLeaveTheModuleInertOrTheRecordUntouched()
 {
     constexpr unsigned long kMostAllocations = 64;
     unsigned long constructed = 0; // the first allocation that the construction did not need
@@ -290,16 +302,30 @@ TEST_F(FailingConstruction, EachFailedAllocationLeavesTheModuleInertOrTheRecordU
     EXPECT_LE(allocation, kMostAllocations) << "the record was never filled";
 }
 
-// Each load throws and catches an exception in the attach step: the runtime's
-// exception state (its thread key, the thread's values) goes with the module.
+TEST_F(FailingConstruction, EachFailedAllocationLeavesTheModuleInertOrTheRecordUntouchedAndNothingAllocated)
+{
+    ExpectEachFailedAllocationToLeaveTheModuleInertOrTheRecordUntouched();
+}
+
+// Another module of the host's process has loaded the shared libgcc, whose
+// unwinder a module's start-up code may hand its unwind tables to: a failure
+// must need none of it.
+TEST_F(FailingConstruction, EachFailedAllocationEndsTheSameWithASharedLibgccLoadedFirst)
+{
+    LoadedPlugin libgcc(ProgramFolder() + kSharedLibgccFile);
+    ASSERT_TRUE(libgcc.Loaded()) << GetLastError();
+    ExpectEachFailedAllocationToLeaveTheModuleInertOrTheRecordUntouched();
+}
+
+// Each load's attach fails an allocation: whatever it made goes with the module.
 TEST_F(FailingConstruction, RepeatedFailuresLeaveNothingBehind)
 {
     FailFrom(1);
     ExpectLoadsLeaveNothing(500, LoadFailing);
 }
 
-// Each load's first BKC_OnPlugInInfo throws and catches on the host's thread,
-// outside the loader lock: that thread's exception state goes with the module.
+// Each load's first BKC_OnPlugInInfo fails an allocation on the host's thread,
+// outside the loader lock: whatever it made goes with the module.
 TEST_F(FailingConstruction, RepeatedFailedReadsLeaveNothingBehind)
 {
     const unsigned long allocation = FirstAllocationOfTheRead();
@@ -308,8 +334,8 @@ TEST_F(FailingConstruction, RepeatedFailedReadsLeaveNothingBehind)
     ExpectLoadsLeaveNothing(500, LoadFailingRead);
 }
 
-// The thread that threw ends while the module stays loaded: its values go
-// with the thread.
+// The thread whose attach failed ends while the module stays loaded: its
+// values go with the thread.
 TEST_F(FailingConstruction, ThreadThatLoadedTheModuleEndsBeforeTheUnload)
 {
     FailFrom(1);
@@ -326,22 +352,264 @@ TEST_F(FailingConstruction, ThreadThatLoadedTheModuleEndsBeforeTheUnload)
     });
 }
 
+// The whole record of the plug-in's own version resource.
+void ExpectIdentity(const PlugInInfoRecord& info)
+{
+    EXPECT_EQ(std::string(info.Name), Ansi(identity::kProductName));
+    EXPECT_STREQ(info.Vendor, identity::kCompanyName);
+    EXPECT_STREQ(info.Version, identity::kVersion);
+    EXPECT_EQ(std::string(info.Description), Ansi(identity::kComments));
+}
+
+// GetFileVersionInfoSizeA as the plug-in sees it: counted, and holding its
+// first caller while the test has an event set for it.
+volatile LONG g_sizeCalls;
+HANDLE g_heldInside; // set when the first caller is held; null: none is held
+HANDLE g_letGo;      // set by the test to let it go on
+FARPROC g_versionInfoSize;
+
+DWORD WINAPI CountedVersionInfoSize(LPCSTR path, LPDWORD handle)
+{
+    if (InterlockedIncrement(&g_sizeCalls) == 1 && g_heldInside) {
+        SetEvent(g_heldInside);
+        WaitForSingleObject(g_letGo, 60000);
+    }
+    return ProcAddressAs<decltype(&GetFileVersionInfoSizeA)>(g_versionInfoSize)(path, handle);
+}
+
+// One host thread's BKC_OnPlugInInfo, once its start is set.
+struct InfoCaller {
+    const LoadedPlugin* Plugin;
+    HANDLE Start;
+    PlugInInfoRecord Info;
+    int Answer;
+
+    static DWORD WINAPI Run(LPVOID self)
+    {
+        auto* caller = static_cast<InfoCaller*>(self);
+        WaitForSingleObject(caller->Start, INFINITE);
+        caller->Answer = PLUGIN_EXPORT(*caller->Plugin, BKC_OnPlugInInfo)(&caller->Info);
+        return 0;
+    }
+};
+
+// The shipped module, loaded while the version functions' size call is counted.
+class FirstReadOnThreads : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(GetModuleHandleA(PluginPath().c_str()), nullptr) << "loaded before: the loader would not bind it again";
+        ASSERT_TRUE(Version.Loaded());
+        Redirect = std::make_unique<ExportRedirect>("version.dll", "GetFileVersionInfoSizeA",
+            reinterpret_cast<const void*>(&CountedVersionInfoSize));
+        ASSERT_TRUE(Redirect->Done());
+        g_versionInfoSize = Redirect->Original();
+        g_sizeCalls = 0;
+    }
+    void TearDown() override { g_heldInside = g_letGo = nullptr; }
+
+    static OwnedHandle Event() { return OwnedHandle(CreateEventA(nullptr, TRUE, FALSE, nullptr)); }
+    static void Begin(InfoCaller& caller, OwnedHandle& thread)
+    {
+        std::memset(&caller.Info, 0x5A, sizeof caller.Info);
+        caller.Answer = -1;
+        *thread.Receive() = CreateThread(nullptr, 0, &InfoCaller::Run, &caller, 0, nullptr);
+        ASSERT_TRUE(thread.Valid()) << GetLastError();
+    }
+
+    LoadedPlugin Version { "version.dll" }; // stays while its export is redirected
+    std::unique_ptr<ExportRedirect> Redirect;
+};
+
+// One caller held inside the read of the version resource: a second one
+// waits for that read instead of making its own, and both get the whole record.
+TEST_F(FirstReadOnThreads, ASecondCallerWaitsForTheReadUnderWayAndBothGetTheWholeRecord)
+{
+    LoadedPlugin plugin(PluginPath());
+    ASSERT_TRUE(plugin.Loaded()) << GetLastError();
+    const OwnedHandle inside = Event(), letGo = Event(), start = Event();
+    g_heldInside = inside.Get();
+    g_letGo = letGo.Get();
+    SetEvent(start.Get());
+    InfoCaller first { &plugin, start.Get(), {}, 0 }, second { &plugin, start.Get(), {}, 0 };
+    OwnedHandle firstThread, secondThread;
+    ASSERT_NO_FATAL_FAILURE(Begin(first, firstThread));
+    ASSERT_EQ(WaitForSingleObject(inside.Get(), 60000), WAIT_OBJECT_0) << "the first caller read no version";
+    ASSERT_NO_FATAL_FAILURE(Begin(second, secondThread));
+    // Had it read the version on its own, it would be done by now.
+    EXPECT_EQ(WaitForSingleObject(secondThread.Get(), 500), static_cast<DWORD>(WAIT_TIMEOUT))
+        << "the second caller did not wait for the first one's read";
+    SetEvent(letGo.Get());
+    WaitForSingleObject(firstThread.Get(), INFINITE);
+    WaitForSingleObject(secondThread.Get(), INFINITE);
+
+    EXPECT_EQ(g_sizeCalls, 1) << "the version resource was read more than once";
+    for (const InfoCaller* caller : { &first, &second }) {
+        SCOPED_TRACE(caller == &first ? "the first caller" : "the second caller");
+        EXPECT_EQ(caller->Answer, 0);
+        ExpectIdentity(caller->Info);
+    }
+}
+
+// Callers let go together on a fresh load, again and again, with nothing to
+// order them: the version resource is read once a load, and each caller gets
+// the whole record.
+TEST_F(FirstReadOnThreads, CallersLetGoTogetherReadTheVersionOnceAndEachGetsTheWholeRecord)
+{
+    constexpr int kLoads = 40;
+    constexpr int kMostThreads = 8;
+    for (int threads : { 2, 4, kMostThreads }) {
+        for (int load = 1; load <= kLoads && !HasFailure(); ++load) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, load " + std::to_string(load));
+            g_sizeCalls = 0;
+            LoadedPlugin plugin(PluginPath());
+            ASSERT_TRUE(plugin.Loaded()) << GetLastError();
+            const OwnedHandle start = Event();
+            InfoCaller callers[kMostThreads];
+            OwnedHandle running[kMostThreads];
+            for (int i = 0; i < threads; ++i) {
+                callers[i] = { &plugin, start.Get(), {}, 0 };
+                ASSERT_NO_FATAL_FAILURE(Begin(callers[i], running[i]));
+            }
+            SetEvent(start.Get());
+            for (int i = 0; i < threads; ++i)
+                WaitForSingleObject(running[i].Get(), INFINITE);
+            EXPECT_EQ(g_sizeCalls, 1);
+            for (int i = 0; i < threads; ++i) {
+                SCOPED_TRACE("thread " + std::to_string(i + 1));
+                EXPECT_EQ(callers[i].Answer, 0);
+                ExpectIdentity(callers[i].Info);
+            }
+        }
+    }
+}
+
+// msvcrt's allocation functions as the plug-in sees them: each fails while
+// the heap is exhausted, and asks the real one otherwise.
+bool g_heapExhausted;
+FARPROC g_malloc, g_calloc, g_realloc;
+
+void* __cdecl ExhaustedMalloc(std::size_t size)
+{
+    return g_heapExhausted ? nullptr : ProcAddressAs<void*(__cdecl*)(std::size_t)>(g_malloc)(size);
+}
+
+void* __cdecl ExhaustedCalloc(std::size_t count, std::size_t size)
+{
+    return g_heapExhausted ? nullptr : ProcAddressAs<void*(__cdecl*)(std::size_t, std::size_t)>(g_calloc)(count, size);
+}
+
+void* __cdecl ExhaustedRealloc(void* block, std::size_t size)
+{
+    return g_heapExhausted ? nullptr : ProcAddressAs<void*(__cdecl*)(void*, std::size_t)>(g_realloc)(block, size);
+}
+
+// The shipped module, bound to those while the test lives: not only its
+// operator new but malloc itself fails, as in a host whose memory is gone.
+class ExhaustedHeap : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(GetModuleHandleA(PluginPath().c_str()), nullptr) << "loaded before: the loader would not bind it again";
+        ASSERT_TRUE(Version.Loaded());
+        ASSERT_TRUE(Malloc.Done() && Calloc.Done() && Realloc.Done());
+        g_malloc = Malloc.Original();
+        g_calloc = Calloc.Original();
+        g_realloc = Realloc.Original();
+    }
+    void TearDown() override { g_heapExhausted = false; }
+
+    LoadedPlugin Version { "version.dll" }; // loaded before the heap runs out
+    ExportRedirect Malloc { "msvcrt.dll", "malloc", reinterpret_cast<const void*>(&ExhaustedMalloc) };
+    ExportRedirect Calloc { "msvcrt.dll", "calloc", reinterpret_cast<const void*>(&ExhaustedCalloc) };
+    ExportRedirect Realloc { "msvcrt.dll", "realloc", reinterpret_cast<const void*>(&ExhaustedRealloc) };
+};
+
+// The heap gone from the attach on leaves the module loaded and inert; gone
+// from the first BKC_OnPlugInInfo on, it leaves the record untouched, and
+// once there is memory again the next call fills it. The same with the
+// shared libgcc loaded first, whose unwinder a throw would end in.
+TEST_F(ExhaustedHeap, AtTheAttachTheModuleIsInertAndAtTheFirstReadTheRecordUntouched)
+{
+    for (bool withLibgcc : { false, true }) {
+        for (bool fromTheAttach : { true, false }) {
+            SCOPED_TRACE(std::string(fromTheAttach ? "from the attach" : "from the first read")
+                + (withLibgcc ? ", shared libgcc loaded" : ""));
+            std::unique_ptr<LoadedPlugin> libgcc;
+            if (withLibgcc) {
+                libgcc = std::make_unique<LoadedPlugin>(ProgramFolder() + kSharedLibgccFile);
+                ASSERT_TRUE(libgcc->Loaded()) << GetLastError();
+            }
+            g_heapExhausted = fromTheAttach;
+            LoadedPlugin plugin(PluginPath());
+            ASSERT_TRUE(plugin.Loaded()) << GetLastError();
+            g_heapExhausted = true;
+
+            char text[sizeof kReceipt];
+            std::memcpy(text, kReceipt, sizeof kReceipt);
+            EXPECT_EQ(PLUGIN_EXPORT(plugin, BKC_OnSend)(text), 0);
+            EXPECT_EQ(std::strcmp(text, kReceiptWithoutSender) == 0, !fromTheAttach) << "active or inert as it should not be";
+            GuardedInfo guarded;
+            std::memset(&guarded, 0x5A, sizeof guarded);
+            const GuardedInfo untouched = guarded;
+            EXPECT_EQ(PLUGIN_EXPORT(plugin, BKC_OnPlugInInfo)(&guarded.Info), 0);
+            EXPECT_EQ(std::memcmp(&guarded, &untouched, sizeof guarded), 0) << "the record was written";
+
+            g_heapExhausted = false;
+            if (!fromTheAttach) {
+                EXPECT_EQ(PLUGIN_EXPORT(plugin, BKC_OnPlugInInfo)(&guarded.Info), 0);
+                ExpectIdentity(guarded.Info);
+            }
+        }
+    }
+}
+
+// What the child below keeps to the end, for its report after the plug-in's
+// process-exit detach: the calls that the detach makes come in then.
+CallRecorder* g_exitRecorder;
+CallRecorder::Image g_pluginImage;
+LiveBlocksProc g_liveBlocks;
+
+void ReportTheProcessExit()
+{
+    std::string calls;
+    for (const std::string& call : g_exitRecorder->CallsFrom(g_pluginImage))
+        calls += " " + call;
+    std::printf("blocks live after the process-exit detach: %ld\nthe process-exit detach calls:%s\n", g_liveBlocks(),
+        calls.c_str());
+    std::fflush(stdout);
+}
+
 // Run by the test below as a program of its own: the plug-in built with the
 // counting allocator, used, and the process ended on this thread while the
-// module is loaded (or after it is freed), with the other threads still running.
+// module is loaded (or after it is freed), with the other threads still
+// running; the reporter, loaded first, reports after the plug-in's detach.
 void UseThePluginAndEndTheProcess(bool freeFirst)
 {
-    // Destroyed only when freed first: the process ends inside this function.
-    auto plugin = std::make_unique<LoadedPlugin>(ProgramFolder() + kFailingPluginFile);
+    // Never freed: the process ends inside this function.
+    HMODULE reporter = LoadLibraryA((ProgramFolder() + kExitReporterFile).c_str());
+    ASSERT_NE(reporter, nullptr) << GetLastError();
+    auto setReport = ProcAddressAs<SetExitReportProc>(GetProcAddress(reporter, kSetExitReportExport));
+    ASSERT_NE(setReport, nullptr);
+    const std::string path = ProgramFolder() + kFailingPluginFile;
+    g_exitRecorder = new CallRecorder(path);
+    ASSERT_EQ(g_exitRecorder->Problem(), "");
+
+    // Destroyed only when freed first.
+    auto plugin = std::make_unique<LoadedPlugin>(path);
     ASSERT_TRUE(plugin->Loaded()) << GetLastError();
-    auto liveBlocks = plugin->Export<LiveBlocksProc>(kLiveBlocksExport);
-    ASSERT_NE(liveBlocks, nullptr);
+    g_pluginImage = CallRecorder::ImageOf(plugin->Handle());
+    g_liveBlocks = plugin->Export<LiveBlocksProc>(kLiveBlocksExport);
+    ASSERT_NE(g_liveBlocks, nullptr);
     ASSERT_TRUE(CallEveryExport(*plugin)) << "the module is inert";
     ASSERT_EQ(PLUGIN_EXPORT(*plugin, BKC_OnStart)(), 0);
-    std::printf("blocks live at the end: %ld\n", liveBlocks());
+    std::printf("blocks live at the end: %ld\n", g_liveBlocks());
     std::fflush(stdout);
     if (freeFirst)
         plugin.reset();
+    else
+        setReport(&ReportTheProcessExit);
+    g_exitRecorder->Clear();
     ExitProcess(0);
 }
 
@@ -381,10 +649,14 @@ long NumberAfter(const std::string& output, const std::string& label)
 }
 
 // At process exit the system takes the memory back, and the other threads
-// have been ended wherever they were: the detach frees nothing of its own.
-// FreeLibrary frees everything, which shows that the count sees the frees.
-TEST(ProcessExit, TheDetachFreesNothingWhileFreeLibraryFreesEverything)
+// have been ended wherever they were: neither the module nor its runtime
+// runs, and the detach calls nothing but what the loader's TLS callbacks of
+// the runtime do on their own critical section. FreeLibrary frees
+// everything, which shows that the count sees the frees.
+TEST(ProcessExit, TheDetachRunsNothingOfTheModuleWhileFreeLibraryFreesEverything)
 {
+    static const std::string kTlsCallbackCalls[] = { "kernel32.dll!EnterCriticalSection",
+        "kernel32.dll!LeaveCriticalSection", "kernel32.dll!DeleteCriticalSection" };
     SetEnvironmentVariableA(kReportDetachVariable, "1");
     SetEnvironmentVariableA(kProcessExitChildVariable, "1");
     for (const char* child : { "ChildEndsWithThePluginLoaded", "ChildFreesThePluginThenEnds" }) {
@@ -395,9 +667,25 @@ TEST(ProcessExit, TheDetachFreesNothingWhileFreeLibraryFreesEverything)
         ASSERT_TRUE(run.Finished) << run.Output;
         SCOPED_TRACE("the child ended with " + std::to_string(run.ExitCode));
         const long atTheEnd = NumberAfter(run.Output, "blocks live at the end: ");
-        const long afterTheDetach = NumberAfter(run.Output, "blocks live after the detach: ");
+        const long afterFreeLibrary = NumberAfter(run.Output, "blocks live after the detach: ");
+        const long afterTheExit = NumberAfter(run.Output, "blocks live after the process-exit detach: ");
         ASSERT_GT(atTheEnd, 0) << run.Output;
-        EXPECT_EQ(afterTheDetach, std::string(child) == "ChildEndsWithThePluginLoaded" ? atTheEnd : 0) << run.Output;
+        if (std::string(child) == "ChildFreesThePluginThenEnds") {
+            EXPECT_EQ(afterFreeLibrary, 0) << run.Output;
+            continue;
+        }
+        EXPECT_EQ(afterTheExit, atTheEnd) << run.Output;
+        EXPECT_EQ(afterFreeLibrary, -1) << "the runtime ran the module's destructors: " << run.Output;
+        const std::string label = "the process-exit detach calls:";
+        const std::size_t at = run.Output.find(label);
+        ASSERT_NE(at, std::string::npos) << run.Output;
+        const std::string line = run.Output.substr(at + label.size(), run.Output.find('\n', at) - at - label.size());
+        std::printf("the process-exit detach calls:%s\n", line.c_str());
+        std::istringstream calls(line);
+        for (std::string call; calls >> call;) {
+            EXPECT_NE(std::find(std::begin(kTlsCallbackCalls), std::end(kTlsCallbackCalls), call), std::end(kTlsCallbackCalls))
+                << call << " at process exit";
+        }
     }
     SetEnvironmentVariableA(kProcessExitChildVariable, nullptr);
     SetEnvironmentVariableA(kReportDetachVariable, nullptr);

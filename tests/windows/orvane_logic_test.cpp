@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "frame/host_api_table.h"
 #include "tests/common/ansi_text.h"
@@ -81,6 +82,51 @@ TEST_F(OrvaneModuleFiles, PlugInInfoIsWholeWhateverLengthTheQueryReports)
         EXPECT_STREQ(info.Version, identity::kVersion);
         EXPECT_EQ(std::string(info.Description), description);
     }
+}
+
+// A folder of the scratch folder with the files that a test puts in it, all
+// removed on the way out: the scratch folder removes only its own files.
+struct OwnFolder {
+    explicit OwnFolder(std::wstring path)
+        : Path(std::move(path))
+        , Made(CreateDirectoryW(Path.c_str(), nullptr) != FALSE)
+    {
+    }
+    ~OwnFolder()
+    {
+        for (const wchar_t* name : { L"Orvane.dll", L"Orvane.ini" })
+            DeleteFileW((Path + L"\\" + name).c_str());
+        RemoveDirectoryW(Path.c_str());
+    }
+    OwnFolder(const OwnFolder&) = delete;
+    OwnFolder& operator=(const OwnFolder&) = delete;
+
+    std::wstring Path;
+    bool Made;
+};
+
+// Orvane.dll in a folder named with 'é', which code page 932 lacks and which
+// the ANSI conversion may give as its best fit 'e': beside it, a folder of
+// that fitted name holds an Orvane.ini. The store has no file rather than
+// that one: it reads the caller's default and writes nothing there.
+TEST(OrvaneLogicSettings, AModulePathWithoutAnExactAnsiFormGivesAStoreOnNoFile)
+{
+    ScratchFolder scratch;
+    wchar_t top[MAX_PATH];
+    ASSERT_GT(MultiByteToWideChar(CP_ACP, 0, scratch.Path.c_str(), -1, top, MAX_PATH), 0);
+    const OwnFolder loaded(std::wstring(top) + L"caf\u00E9"), other(std::wstring(top) + L"cafe");
+    ASSERT_TRUE(loaded.Made && other.Made) << GetLastError();
+    const std::string otherIni = scratch.Path + "cafe\\Orvane.ini";
+    const std::string otherSettings = "[Orvane]\r\nWhere=in the other folder\r\n";
+    WriteFileBytes(otherIni, otherSettings);
+    ASSERT_TRUE(CopyFileW(WideFromAnsi(PluginPath()).c_str(), (loaded.Path + L"\\Orvane.dll").c_str(), TRUE)) << GetLastError();
+    const LoadedPlugin plugin(loaded.Path + L"\\Orvane.dll");
+    ASSERT_TRUE(plugin.Loaded()) << GetLastError();
+
+    OrvaneLogic logic(plugin.Handle());
+    EXPECT_STREQ(logic.SettingsStore().ReadString("Orvane", "Where", "nowhere"), "nowhere");
+    EXPECT_EQ(logic.SettingsStore().WriteString("Orvane", "Written", "here", true), nullptr);
+    EXPECT_EQ(ReadFileBytes(otherIni), otherSettings);
 }
 
 } // namespace

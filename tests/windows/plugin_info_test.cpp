@@ -107,11 +107,6 @@ TEST(PlugInInfo, LongValuesAreCutToTheFieldsWithoutSplittingACharacter)
     ExpectInfo(plugin, { name, std::string(79, 'v'), std::string(79, '9'), description });
 }
 
-std::wstring Widen(const std::string& ascii)
-{
-    return std::wstring(ascii.begin(), ascii.end());
-}
-
 // Folders and files made for one case, removed when it ends; every call goes
 // through the "\\?\" form, which has no length limit.
 class ScratchTree {
@@ -160,7 +155,7 @@ void ShortAsciiTempFolder(std::wstring& folder)
     ASSERT_LT(tempLength, 100u);
     for (DWORD i = 0; i < tempLength; ++i)
         ASSERT_GT(temp[i], 0) << "the byte counts below assume an ASCII temporary folder";
-    folder = Widen(temp);
+    folder = WideFromAnsi(temp);
 }
 
 TEST(PlugInInfo, LongModulePathsNeverReadAnotherFile)
@@ -169,8 +164,8 @@ TEST(PlugInInfo, LongModulePathsNeverReadAnotherFile)
     ASSERT_NO_FATAL_FAILURE(ShortAsciiTempFolder(temp));
 
     const std::wstring fileName = L"Orvane.dll";
-    const std::wstring plugin = Widen(PluginPath());
-    const std::wstring decoy = Widen(ProgramFolder() + "version-japanese.dll");
+    const std::wstring plugin = WideFromAnsi(PluginPath());
+    const std::wstring decoy = WideFromAnsi(ProgramFolder() + "version-japanese.dll");
 
     // 259 bytes is the most that GetModuleFileNameA can hand over whole.
     for (std::size_t length : { 258, 259, 260, 261, 300 }) {
@@ -239,8 +234,8 @@ TEST(PlugInInfo, ADoubleByteModulePathThatTheAnsiCallCutsIsNeverTaken)
     ScratchTree tree;
     ASSERT_TRUE(tree.AddFolder(top)) << GetLastError();
     ASSERT_TRUE(tree.AddFolder(folder)) << GetLastError();
-    ASSERT_TRUE(tree.CopyIn(Widen(PluginPath()), modulePath)) << GetLastError();
-    ASSERT_TRUE(tree.CopyIn(Widen(ProgramFolder() + "version-japanese.dll"), cut)) << GetLastError();
+    ASSERT_TRUE(tree.CopyIn(WideFromAnsi(PluginPath()), modulePath)) << GetLastError();
+    ASSERT_TRUE(tree.CopyIn(WideFromAnsi(ProgramFolder() + "version-japanese.dll"), cut)) << GetLastError();
 
     LoadedPlugin loaded(modulePath);
     ASSERT_TRUE(loaded.Loaded()) << GetLastError();
@@ -248,6 +243,43 @@ TEST(PlugInInfo, ADoubleByteModulePathThatTheAnsiCallCutsIsNeverTaken)
     SCOPED_TRACE(testing::Message() << "GetModuleFileNameA with 260 bytes counts "
                                     << GetModuleFileNameA(loaded.Handle(), asked, MAX_PATH));
     ExpectInfo(loaded, {});
+}
+
+// Folder names that the ANSI code page gives only inexactly: 한글 has no
+// characters in code page 932 (the ANSI call gives "??"), and é has none
+// either, but the conversion may give it as its best fit e, the name of a
+// folder beside it that holds a module with another version resource. Either
+// way the record is the loaded file's or four empty fields, never another's.
+TEST(PlugInInfo, AFolderNameWithoutAnExactAnsiFormNeverReadsAnotherFile)
+{
+    std::wstring temp;
+    ASSERT_NO_FATAL_FAILURE(ShortAsciiTempFolder(temp));
+    const std::wstring top = temp + L"orvane-names-" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring decoy = WideFromAnsi(ProgramFolder() + "version-japanese.dll");
+    struct Case {
+        const wchar_t* Folder;
+        const wchar_t* BestFit; // a folder of that name beside it, or null
+    };
+    for (const Case& c : { Case { L"\uD55C\uAE00", nullptr }, Case { L"caf\u00E9", L"cafe" } }) {
+        ScratchTree tree;
+        ASSERT_TRUE(tree.AddFolder(top)) << GetLastError();
+        const std::wstring folder = top + L"\\" + c.Folder;
+        ASSERT_TRUE(tree.AddFolder(folder)) << GetLastError();
+        ASSERT_TRUE(tree.CopyIn(WideFromAnsi(PluginPath()), folder + L"\\Orvane.dll")) << GetLastError();
+        if (c.BestFit) {
+            const std::wstring other = top + L"\\" + c.BestFit;
+            ASSERT_TRUE(tree.AddFolder(other)) << GetLastError();
+            ASSERT_TRUE(tree.CopyIn(decoy, other + L"\\Orvane.dll")) << GetLastError();
+        }
+        // The folder's ANSI form, as an ANSI call gives it.
+        char ansi[MAX_PATH] = "";
+        WideCharToMultiByte(CP_ACP, 0, c.Folder, -1, ansi, sizeof ansi, nullptr, nullptr);
+        SCOPED_TRACE(testing::Message() << "a folder whose ANSI form is " << ansi);
+
+        LoadedPlugin loaded(folder + L"\\Orvane.dll");
+        ASSERT_TRUE(loaded.Loaded()) << GetLastError();
+        ExpectInfo(loaded, {});
+    }
 }
 
 } // namespace
