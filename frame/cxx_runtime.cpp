@@ -8,10 +8,11 @@
 // frees the plug-in again and again keeps one set per load, until the process
 // runs out of TLS indices. These versions rest on Win32 primitives that hold no
 // resources (one-time initialisation, slim reader/writer locks); the keys are
-// TLS indices that the module frees when it is unloaded. Because this object
-// defines them, winpthread is not linked into the module at all. Code that
-// needs more of it (a function-local static with a dynamic initialiser wants
-// condition variables) fails to link with duplicate definitions of these.
+// TLS indices that the module frees when it is unloaded. winpthread is not
+// linked into the module at all (-no-pthread): code that needs more (a
+// function-local static with a dynamic initialiser wants condition variables,
+// a recursive mutex its attributes, frame/thread_shim_limits.h) fails to link
+// with undefined references.
 #include "frame/cxx_runtime.h"
 
 #include <windows.h>

@@ -5,7 +5,7 @@ namespace runtime {
 
 // Frees the exception emergency pool and the thread keys, running the key
 // destructors for the calling thread first. The module's entry point calls it
-// last on process detach, once no code of the plug-in can throw any more.
+// last on FreeLibrary's detach, once no code of the plug-in runs any more.
 void Release();
 
 } // namespace runtime

@@ -20,7 +20,7 @@ namespace {
 // than the path.
 void GetModulePath(HINSTANCE instance, char (&path)[paths::kPathCapacity])
 {
-    wchar_t wide[paths::kModulePathQueryCapacity];
+    wchar_t wide[paths::kModulePathQueryCapacity] = {};
     char room[paths::kModulePathQueryCapacity];
     room[0] = '\0';
     const DWORD length = GetModuleFileNameW(instance, wide, paths::kModulePathQueryCapacity);

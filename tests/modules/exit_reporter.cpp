@@ -15,6 +15,7 @@ extern "C" __declspec(dllexport) void SetExitReport(ExitReportProc report)
     g_report = report;
 }
 
+// cppcheck-suppress constParameter ; the platform fixes the entry point's signature
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
 {
     if (reason == DLL_PROCESS_DETACH && reserved && g_report)

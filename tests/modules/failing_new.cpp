@@ -66,6 +66,8 @@ void* operator new[](std::size_t size, const std::nothrow_t& nothrow) noexcept
     return operator new(size, nothrow);
 }
 
+// Frees the blocks of both forms above; the module has no other.
+// NOLINTNEXTLINE(cert-dcl54-cpp,misc-new-delete-overloads): the throwing new is not the module's
 void operator delete(void* block) noexcept
 {
     if (block)

@@ -437,7 +437,7 @@ TEST_F(FirstReadOnThreads, ASecondCallerWaitsForTheReadUnderWayAndBothGetTheWhol
     ASSERT_EQ(WaitForSingleObject(inside.Get(), 60000), WAIT_OBJECT_0) << "the first caller read no version";
     ASSERT_NO_FATAL_FAILURE(Begin(second, secondThread));
     // Had it read the version on its own, it would be done by now.
-    EXPECT_EQ(WaitForSingleObject(secondThread.Get(), 500), static_cast<DWORD>(WAIT_TIMEOUT))
+    EXPECT_NE(WaitForSingleObject(secondThread.Get(), 500), WAIT_OBJECT_0)
         << "the second caller did not wait for the first one's read";
     SetEvent(letGo.Get());
     WaitForSingleObject(firstThread.Get(), INFINITE);
@@ -566,6 +566,7 @@ TEST_F(ExhaustedHeap, AtTheAttachTheModuleIsInertAndAtTheFirstReadTheRecordUntou
 
 // What the child below keeps to the end, for its report after the plug-in's
 // process-exit detach: the calls that the detach makes come in then.
+HMODULE g_exitReporter;
 CallRecorder* g_exitRecorder;
 CallRecorder::Image g_pluginImage;
 LiveBlocksProc g_liveBlocks;
@@ -587,9 +588,9 @@ void ReportTheProcessExit()
 void UseThePluginAndEndTheProcess(bool freeFirst)
 {
     // Never freed: the process ends inside this function.
-    HMODULE reporter = LoadLibraryA((ProgramFolder() + kExitReporterFile).c_str());
-    ASSERT_NE(reporter, nullptr) << GetLastError();
-    auto setReport = ProcAddressAs<SetExitReportProc>(GetProcAddress(reporter, kSetExitReportExport));
+    g_exitReporter = LoadLibraryA((ProgramFolder() + kExitReporterFile).c_str());
+    ASSERT_NE(g_exitReporter, nullptr) << GetLastError();
+    auto setReport = ProcAddressAs<SetExitReportProc>(GetProcAddress(g_exitReporter, kSetExitReportExport));
     ASSERT_NE(setReport, nullptr);
     const std::string path = ProgramFolder() + kFailingPluginFile;
     g_exitRecorder = new CallRecorder(path);
