@@ -15,12 +15,10 @@ constexpr std::size_t kDriveCapacity = 3;
 constexpr std::size_t kDirectoryCapacity = 256;
 constexpr std::size_t kBaseNameCapacity = 256;
 
-// The room in which to ask for the module path: four times what a whole path
-// takes. Windows documents a cut only as "nSize characters", and in a
-// double-byte code page the ANSI call may cut a character short and count
-// 259 of 260 bytes, terminated, without an error. A cut fills nearly all of
-// the room, whatever the platform counts in, so a path that ends within the
-// first kPathCapacity bytes of this room was not cut.
+// The room in which to ask for the module path and to write its ANSI form:
+// four times what a whole path takes. A path too long for the room is cut or
+// not written at all, and a cut fills nearly all of it, so a path that ends
+// within the first kPathCapacity bytes of this room was not cut.
 constexpr std::size_t kModulePathQueryCapacity = 4 * kPathCapacity;
 
 struct ModulePathParts {
@@ -29,10 +27,9 @@ struct ModulePathParts {
     char BaseName[kBaseNameCapacity];   // the file name without its extension
 };
 
-// Takes the module path from the room that GetModuleFileNameA filled: true,
-// with the path copied, when the room holds a terminator within its first
-// kPathCapacity bytes; false, with an empty path, otherwise. The count the call
-// returned is not asked.
+// Takes the module path from the room that its ANSI form was written to:
+// true, with the path copied, when the room holds a terminator within its
+// first kPathCapacity bytes; false, with an empty path, otherwise.
 bool TakeWholeModulePath(const char (&room)[kModulePathQueryCapacity], char (&modulePath)[kPathCapacity]);
 
 // Splits a module path at its drive, its last separator ('\\' or '/') and the

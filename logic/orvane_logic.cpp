@@ -15,9 +15,8 @@ namespace {
 // page cannot give it exactly: the ANSI call replaces a character outside the
 // code page by '?' and another by its best fit ('é' by 'e'), and either names
 // another file. The path is asked for in UTF-16 and converted without best
-// fit; a conversion that does not give back the same characters is refused.
-// Whether it was cut shows only in where the text ends in a room far larger
-// than the path.
+// fit; a conversion that does not give back the same characters is refused,
+// and so is an ANSI form of more than 259 bytes.
 void GetModulePath(HINSTANCE instance, char (&path)[paths::kPathCapacity])
 {
     wchar_t wide[paths::kModulePathQueryCapacity] = {};
