@@ -29,7 +29,7 @@ public:
     SPluginLogic& operator=(const SPluginLogic&) = delete;
 
     // Slot order is fixed, and is not the order of the export ordinals: why,
-    // and who reads by slot, support/win_control.h says under Fixed layouts.
+    // and who reads by slot, support/dialog/win_control.h says under Fixed layouts.
     virtual int OnPlugInInfo(PlugInInfoRecord* info);
     virtual int OnPlugInSetup(HostArg window);
     virtual int OnStart();

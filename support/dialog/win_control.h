@@ -25,7 +25,7 @@
 // from there does go through this module's object (below).
 //
 // Fixed layouts. The members and the virtual slots of SWinControl and SDialog
-// (support/dialog.h), and the virtual slots of SPluginLogic
+// (support/dialog/dialog.h), and the virtual slots of SPluginLogic
 // (frame/plugin_logic.h), keep the order they were designed with: code
 // compiled against an earlier copy of these headers calls and overrides by
 // slot and reads members by offset. Such code can reach an object in two

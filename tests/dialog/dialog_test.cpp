@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/common/object_layout.h"
-#include "tests/common/test_dialog.h"
+#include "tests/dialog/test_dialog.h"
 
 namespace {
 

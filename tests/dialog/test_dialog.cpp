@@ -1,4 +1,4 @@
-#include "tests/common/test_dialog.h"
+#include "tests/dialog/test_dialog.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 // message finds it and goes to one of the virtual handlers below. Each handler's
 // result is the dialog procedure's result.
 //
-// A derived dialog creates the wrappers of its controls (support/win_control.h)
+// A derived dialog creates the wrappers of its controls (support/dialog/win_control.h)
 // in OnInitDialog and owns them (in unique_ptr members, say, which go before
 // the base); ends the dialog from OnCommand with EndDialog and returns 1 for
 // each command it handled, 0 for the rest; and reads an edit field by
@@ -44,7 +44,7 @@ public:
     INT_PTR RouteCommand(HWND window, WPARAM wParam, UINT code, LPARAM lParam);
 
     // Slot order is fixed, the destructor last: why, and who reads by slot,
-    // support/win_control.h says under Fixed layouts.
+    // support/dialog/win_control.h says under Fixed layouts.
     virtual INT_PTR OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     virtual INT_PTR OnSize(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     virtual INT_PTR OnInitDialog(HWND window);

@@ -1,6 +1,6 @@
-#include "support/dialog.h"
+#include "support/dialog/dialog.h"
 
-#include "support/resize_listener.h"
+#include "support/dialog/resize_listener.h"
 
 SDialog* PendingDialog = nullptr;
 
