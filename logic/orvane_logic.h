@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "frame/plugin_logic.h"
-#include "logic/module_paths.h"
+#include "logic/portable/module_paths.h"
 #include "support/ini_file.h"
 #include "support/version.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string.h>
 
-#include "support/text_copy.h"
+#include "support/portable/text_copy.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "support/ansi_code_page.h"
-#include "support/dbcs_text.h"
 #include "support/dialog/resize_listener.h"
+#include "support/portable/dbcs_text.h"
 
 namespace {
 

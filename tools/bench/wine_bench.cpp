@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "frame/proc_address.h"
-#include "logic/receipt_text.h"
+#include "logic/portable/receipt_text.h"
 #include "tools/bench/bench_texts.h"
 #include "tools/bench/targets.h"
 #include "tools/host/host_entry_points.h"
