@@ -12,8 +12,8 @@
 
 #include "tests/dialog/test_dialog.h"
 #include "tests/dialog/wrapper_module.h"
-#include "tools/host/loaded_plugin.h"
-#include "tools/host/plugin_paths.h"
+#include "tools/harness/loaded_plugin.h"
+#include "tools/harness/plugin_paths.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "frame/exports.h"
 #include "tests/common/plugin_exports.h"
 #include "tests/common/receipt_cases.h"
+#include "tools/harness/loaded_plugin.h"
+#include "tools/harness/plugin_export.h"
+#include "tools/harness/plugin_paths.h"
 #include "tools/host/host_entry_points.h"
-#include "tools/host/loaded_plugin.h"
-#include "tools/host/plugin_export.h"
-#include "tools/host/plugin_paths.h"
 
 // Calls onSend(text) with the stack pointer `skew` bytes below a 16-byte
 // boundary, as a host built by another compiler may: Windows promises only 4.

@@ -21,10 +21,10 @@
 #include "tests/common/object_layout.h"
 #include "tests/common/plugin_exports.h"
 #include "tests/modules/recording_logic.h"
+#include "tools/harness/loaded_plugin.h"
+#include "tools/harness/plugin_export.h"
+#include "tools/harness/plugin_paths.h"
 #include "tools/host/host_entry_points.h"
-#include "tools/host/loaded_plugin.h"
-#include "tools/host/plugin_export.h"
-#include "tools/host/plugin_paths.h"
 
 namespace {
 

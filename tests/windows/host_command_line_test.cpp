@@ -15,7 +15,7 @@
 #include "tests/common/file_bytes.h"
 #include "tests/common/plugin_identity.h"
 #include "tests/common/scratch_folder.h"
-#include "tools/host/plugin_paths.h"
+#include "tools/harness/plugin_paths.h"
 
 namespace {
 

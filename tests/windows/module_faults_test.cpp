@@ -18,10 +18,10 @@
 #include "tests/common/failing_allocation.h"
 #include "tests/common/plugin_exports.h"
 #include "tests/common/process_resources.h"
+#include "tools/harness/loaded_plugin.h"
+#include "tools/harness/plugin_export.h"
+#include "tools/harness/plugin_paths.h"
 #include "tools/host/host_entry_points.h"
-#include "tools/host/loaded_plugin.h"
-#include "tools/host/plugin_export.h"
-#include "tools/host/plugin_paths.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "tests/common/ansi_text.h"
 #include "tests/common/plugin_identity.h"
 #include "tests/common/version_queries.h"
-#include "tools/host/plugin_paths.h"
+#include "tools/harness/plugin_paths.h"
 
 // Every array block comes filled with bytes that are no terminator and is
 // followed by more, so that a byte the reader did not write, or a read past
