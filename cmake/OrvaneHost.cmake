@@ -2,20 +2,16 @@
 # which BKA_ entry points each program exports.
 
 # The host's entry points, from the list that the plug-in's table is built from
-# (frame/host_api_entries.inc), in its order: all of them in
-# ORVANE_HOST_ENTRY_POINTS, and by need in ORVANE_HOST_REQUIRED_ENTRY_POINTS,
-# ORVANE_HOST_OPTIONAL_ENTRY_POINTS and ORVANE_HOST_VERSIONED_ENTRY_POINTS.
+# (frame/host_api_entries.inc), in its order, in ORVANE_HOST_ENTRY_POINTS.
 # A change to the list runs CMake again.
 set(host_entry_list ${PROJECT_SOURCE_DIR}/frame/host_api_entries.inc)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${host_entry_list})
-file(STRINGS ${host_entry_list} host_entry_lines REGEX "^X\\(")
+file(STRINGS ${host_entry_list} host_entry_lines REGEX "^HOST_ENTRY_POINT\\(")
 foreach(line IN LISTS host_entry_lines)
-    if(NOT line MATCHES "^X\\((BKA_[A-Za-z0-9_]+), [A-Za-z_]+, (Required|Optional|Versioned), [0-9]+\\)$")
+    if(NOT line MATCHES "^HOST_ENTRY_POINT\\((BKA_[A-Za-z0-9_]+), [A-Za-z_]+, (Required|Optional|Versioned), [0-9]+\\)$")
         message(FATAL_ERROR "${host_entry_list}: a line not of the list's form: ${line}")
     endif()
     list(APPEND ORVANE_HOST_ENTRY_POINTS ${CMAKE_MATCH_1})
-    string(TOUPPER ${CMAKE_MATCH_2} host_entry_need)
-    list(APPEND ORVANE_HOST_${host_entry_need}_ENTRY_POINTS ${CMAKE_MATCH_1})
 endforeach()
 
 # orvane_add_host(TARGET SOURCES FILE... [WITHOUT NAME...]): a host program that
