@@ -140,8 +140,8 @@ TEST(StandInHost, PrintsTheIdentityInUtf8)
         "ProductName: " + identity::kProductName + "\r\n"
         "ProductVersion: " + identity::kVersion + "\r\n"
         "Comments: " + identity::kComments + "\r\n"
-        "FixedFileVersion: 1.1.0.0\r\n"
-        "FixedProductVersion: 1.1.0.0\r\n");
+        "FixedFileVersion: " + identity::FixedVersionText() + "\r\n"
+        "FixedProductVersion: " + identity::FixedVersionText() + "\r\n");
     // clang-format on
 }
 
