@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "frame/exports.h"
+#include "tests/common/canary_text.h"
 #include "tests/common/child_process.h"
 #include "tests/common/failing_allocation.h"
 #include "tests/common/plugin_exports.h"
@@ -89,12 +90,10 @@ bool CallEveryExport(const LoadedPlugin& plugin)
         EXPECT_EQ(call.Call(plugin), 0);
     }
 
-    std::vector<char> text(kReceipt, kReceipt + sizeof kReceipt);
-    text.insert(text.end(), 16, '\xA5');
-    EXPECT_EQ(PLUGIN_EXPORT(plugin, BKC_OnSend)(text.data()), 0);
-    for (size_t i = sizeof kReceipt; i < text.size(); ++i)
-        EXPECT_EQ(text[i], '\xA5') << "byte " << i << " past the text was written";
-    const std::string left = text.data();
+    CanaryText text(kReceipt);
+    EXPECT_EQ(PLUGIN_EXPORT(plugin, BKC_OnSend)(text.Data()), 0);
+    EXPECT_EQ(text.WrittenPastTheText(), "");
+    const std::string left = text.Text();
     const bool active = left == kReceiptWithoutSender;
     EXPECT_TRUE(active || left == kReceipt) << left;
 
