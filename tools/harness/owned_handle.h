@@ -1,17 +1,20 @@
-// A kernel handle closed with its owner, on every way out.
+// A handle closed with its owner, on every way out, by the function that
+// closes its kind: OwnedHandle for kernel handles (CloseHandle), OwnedSearch
+// for a FindFirstFileA search (FindClose).
 #pragma once
 
 #include <windows.h>
 
-class OwnedHandle {
+template <typename Kind>
+class BasicOwnedHandle {
 public:
-    explicit OwnedHandle(HANDLE handle = nullptr)
+    explicit BasicOwnedHandle(HANDLE handle = nullptr)
         : Handle(handle)
     {
     }
-    ~OwnedHandle() { Close(); }
-    OwnedHandle(const OwnedHandle&) = delete;
-    OwnedHandle& operator=(const OwnedHandle&) = delete;
+    ~BasicOwnedHandle() { Close(); }
+    BasicOwnedHandle(const BasicOwnedHandle&) = delete;
+    BasicOwnedHandle& operator=(const BasicOwnedHandle&) = delete;
 
     HANDLE Get() const { return Handle; }
     // Null and INVALID_HANDLE_VALUE, the failure values of the calls that hand
@@ -27,7 +30,7 @@ public:
     // False when the system could not close it: a file's last writes may be lost.
     bool Close()
     {
-        const bool closed = !Valid() || CloseHandle(Handle);
+        const bool closed = !Valid() || Kind::Close(Handle);
         Handle = nullptr;
         return closed;
     }
@@ -35,3 +38,13 @@ public:
 private:
     HANDLE Handle;
 };
+
+struct KernelHandle {
+    static bool Close(HANDLE handle) { return CloseHandle(handle) != FALSE; }
+};
+struct SearchHandle {
+    static bool Close(HANDLE handle) { return FindClose(handle) != FALSE; }
+};
+
+using OwnedHandle = BasicOwnedHandle<KernelHandle>;
+using OwnedSearch = BasicOwnedHandle<SearchHandle>;
