@@ -1,7 +1,7 @@
 // Modal dialogs from dialog templates in a module's resources.
 //
 // One SDialog object stands behind one dialog window. ShowModal leaves the
-// object in PendingDialog; the first message that reaches DialogProc for the
+// object in g_pendingDialog; the first message that reaches DialogProc for the
 // new window moves it into the window's user-data slot, where every later
 // message finds it and goes to one of the virtual handlers below. Each handler's
 // result is the dialog procedure's result.
@@ -13,7 +13,7 @@
 // RefreshText and GetText before it ends. The base class ends no dialog by
 // itself, not even for IDOK.
 //
-// Everything runs on the thread that calls ShowModal: PendingDialog has no lock,
+// Everything runs on the thread that calls ShowModal: g_pendingDialog has no lock,
 // so only one thread at a time may show dialogs.
 #pragma once
 
@@ -74,9 +74,9 @@ private:
 static_assert(sizeof(std::unique_ptr<SResizeListener>) == sizeof(void*));
 
 // The dialog whose window is being created; the first message takes it.
-extern SDialog* PendingDialog;
+extern SDialog* g_pendingDialog;
 
 // The commands whose identifier RouteCommand records in ResultId; any other
 // handled command records 0. Only whether an identifier is here counts.
 constexpr int kStandardCommandCount = 12;
-extern const std::uint16_t StandardCommandIds[kStandardCommandCount];
+extern const std::uint16_t kStandardCommandIds[kStandardCommandCount];
