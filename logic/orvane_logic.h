@@ -32,9 +32,10 @@ private:
     // maps the file through the loader. Null while memory for it runs out.
     const SVersion* VersionResource() noexcept;
 
-    // Destroyed in the reverse of their order: the settings store goes before
-    // the version reader, so that a member made later can rely on an earlier
-    // one for as long as it lives. Keep the order when adding members.
+    // Destroyed in the reverse of the order they are declared in, whenever
+    // each was made: the settings store first, then the version reader, which
+    // is made later (at first use) but declared first. Neither relies on the
+    // other. Keep the order when adding members.
     std::unique_ptr<SVersion> Version;  // the module's own version resource, read at first use
     std::unique_ptr<SIniFile> Settings; // the settings file beside the module; no handler uses it
     HWND MainWindow;
