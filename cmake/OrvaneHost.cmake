@@ -39,10 +39,8 @@ function(orvane_add_host target)
     add_executable(${target} ${HOST_SOURCES})
     target_link_options(${target} PRIVATE ${def_file})
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${def_file})
-    # orvane_harness: the host loads the plug-in as the test programs do.
-    # orvane_support: the host reads version resources for its version command.
-    # shell32: the host reads its arguments as the system holds them, in UTF-16.
-    target_link_libraries(${target} PRIVATE orvane_host_entry_points orvane_harness orvane_support shell32 orvane_warnings)
+    # The entry points' code; what the program itself needs it links itself.
+    target_link_libraries(${target} PRIVATE orvane_host_entry_points orvane_warnings)
     # The plug-in is loaded from beside the host program.
     add_dependencies(${target} Orvane)
 endfunction()
