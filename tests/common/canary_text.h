@@ -21,7 +21,7 @@ public:
 
     char* Data() { return Buffer.data(); }
     // The text as the call left it, up to its first terminator.
-    std::string Text() const { return Buffer.data(); }
+    std::string Text() const { return std::string(Buffer.data()); }
     // Empty while every canary byte stands; otherwise which was written.
     std::string WrittenPastTheText() const
     {

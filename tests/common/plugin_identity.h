@@ -22,8 +22,12 @@ constexpr char kCompanyName[] = "Orvane Project";
 constexpr char kVersion[] = ORVANE_TEST_TEXT_OF(ORVANE_TEST_VERSION); // FileVersion and ProductVersion
 // The fixed part's file and product version, in its two fields, and as the
 // stand-in host prints it, dotted.
-constexpr std::uint32_t kFixedVersionMS = kVersionNumbers[0] << 16 | kVersionNumbers[1];
-constexpr std::uint32_t kFixedVersionLS = kVersionNumbers[2] << 16 | kVersionNumbers[3];
+constexpr std::uint32_t FixedVersionField(std::uint32_t high, std::uint32_t low)
+{
+    return high << 16 | low;
+}
+constexpr std::uint32_t kFixedVersionMS = FixedVersionField(kVersionNumbers[0], kVersionNumbers[1]);
+constexpr std::uint32_t kFixedVersionLS = FixedVersionField(kVersionNumbers[2], kVersionNumbers[3]);
 inline std::string FixedVersionText()
 {
     std::string text;

@@ -143,7 +143,7 @@ bool MayCallUnderTheLoaderLock(const std::string& call)
 // The order in which the attach looks the host's entry points up: the 54
 // required ones in the table's order, where the first that is missing ends
 // the binding, then the five optional ones.
-const std::vector<std::string> kLookupOrder = {
+constexpr const char* kLookupOrder[] = {
     "BKA_GetVersion", "BKA_Command", "BKA_GetWindowHandles", "BKA_RegisterCommand", "BKA_RegisterUICallback",
     "BKA_GetDataFolder", "BKA_GetTempFolder", "BKA_GetTempFileName", "BKA_GetCurrentMailBox",
     "BKA_SetCurrentMailBox", "BKA_GetCurrentFolder", "BKA_SetCurrentFolder", "BKA_GetFolderDisplayName",
@@ -184,7 +184,7 @@ TEST(EntryPoint, AttachCallsOnlyWhatTheLoaderLockAllowsAndTheFirstInfoReadsTheVe
     std::vector<std::string> lookedUp;
     for (const void* name : recorder.SecondArguments(image, "kernel32.dll!GetProcAddress"))
         lookedUp.emplace_back(static_cast<const char*>(name));
-    EXPECT_EQ(lookedUp, kLookupOrder);
+    EXPECT_EQ(lookedUp, std::vector<std::string>(std::begin(kLookupOrder), std::end(kLookupOrder)));
     // Printed for the reader, a run of one call as one entry.
     std::string listed;
     for (std::size_t i = 0, run = 1; i < attach.size(); i += run) {
