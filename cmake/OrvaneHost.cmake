@@ -2,20 +2,16 @@
 # which BKA_ entry points each program exports.
 
 # The host's entry points, from the list that the plug-in's table is built from
-# (frame/host_api_entries.inc), in its order: all of them in
-# ORVANE_HOST_ENTRY_POINTS, and by need in ORVANE_HOST_REQUIRED_ENTRY_POINTS,
-# ORVANE_HOST_OPTIONAL_ENTRY_POINTS and ORVANE_HOST_VERSIONED_ENTRY_POINTS.
+# (frame/host_api_entries.inc), in its order, in ORVANE_HOST_ENTRY_POINTS.
 # A change to the list runs CMake again.
 set(host_entry_list ${PROJECT_SOURCE_DIR}/frame/host_api_entries.inc)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${host_entry_list})
-file(STRINGS ${host_entry_list} host_entry_lines REGEX "^X\\(")
+file(STRINGS ${host_entry_list} host_entry_lines REGEX "^HOST_ENTRY_POINT\\(")
 foreach(line IN LISTS host_entry_lines)
-    if(NOT line MATCHES "^X\\((BKA_[A-Za-z0-9_]+), [A-Za-z_]+, (Required|Optional|Versioned), [0-9]+\\)$")
+    if(NOT line MATCHES "^HOST_ENTRY_POINT\\((BKA_[A-Za-z0-9_]+), [A-Za-z_]+, (Required|Optional|Versioned), [0-9]+\\)$")
         message(FATAL_ERROR "${host_entry_list}: a line not of the list's form: ${line}")
     endif()
     list(APPEND ORVANE_HOST_ENTRY_POINTS ${CMAKE_MATCH_1})
-    string(TOUPPER ${CMAKE_MATCH_2} host_entry_need)
-    list(APPEND ORVANE_HOST_${host_entry_need}_ENTRY_POINTS ${CMAKE_MATCH_1})
 endforeach()
 
 # orvane_add_host(TARGET SOURCES FILE... [WITHOUT NAME...]): a host program that
@@ -43,9 +39,8 @@ function(orvane_add_host target)
     add_executable(${target} ${HOST_SOURCES})
     target_link_options(${target} PRIVATE ${def_file})
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${def_file})
-    # orvane_support: the host reads version resources for its version command.
-    # shell32: the host reads its arguments as the system holds them, in UTF-16.
-    target_link_libraries(${target} PRIVATE orvane_host_entry_points orvane_support shell32 orvane_warnings)
+    # The entry points' code; what the program itself needs it links itself.
+    target_link_libraries(${target} PRIVATE orvane_host_entry_points orvane_warnings)
     # The plug-in is loaded from beside the host program.
     add_dependencies(${target} Orvane)
 endfunction()

@@ -1,4 +1,5 @@
-// The module entry point and the exports: each export is a one-line forward.
+// The module entry point and the exports: each export is a one-line forward
+// to the logic, but BKC_OnMenuInit, which answers 0 itself.
 #include "frame/cxx_runtime.h"
 #include "frame/exports.h"
 #include "frame/plugin_logic.h"

@@ -34,9 +34,9 @@ struct EntryPoint {
 
 // In field order, as the list has them.
 constexpr EntryPoint kFieldOrder[] = {
-#define X(name, type, need, lookup) { #name, EntryNeed::need, lookup, &Store<&HostApiTable::name> },
+#define HOST_ENTRY_POINT(name, type, need, lookup) { #name, EntryNeed::need, lookup, &Store<&HostApiTable::name> },
 #include "frame/host_api_entries.inc"
-#undef X
+#undef HOST_ENTRY_POINT
 };
 constexpr std::size_t kEntryCount = std::size(kFieldOrder);
 

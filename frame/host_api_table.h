@@ -7,9 +7,9 @@
 struct HostApiTable {
     // Field order is fixed; the names are the host's: a field for each line of
     // the list, in its order.
-#define X(name, type, need, lookup) type name;
+#define HOST_ENTRY_POINT(name, type, need, lookup) type name;
 #include "frame/host_api_entries.inc"
-#undef X
+#undef HOST_ENTRY_POINT
 
     // The host's executable module; null while the table is unbound.
     HMODULE HostModule;

@@ -29,8 +29,12 @@ public:
     SPluginLogic(const SPluginLogic&) = delete;
     SPluginLogic& operator=(const SPluginLogic&) = delete;
 
-    // Slot order is fixed, and is not the order of the export ordinals: why,
-    // and who reads by slot, support/win_control.h says under Fixed layouts.
+    // Slot order is fixed, and is not the order of the export ordinals: a
+    // logic compiled against an earlier copy of this header and linked into
+    // a plug-in calls and overrides by slot. Nothing in this project does
+    // (the host calls the exports by name, and this module's code is compiled
+    // from this header), but such a logic keeps working only while the slots
+    // stay where they were designed. PluginLogicLayout in frame_test pins them.
     virtual int OnPlugInInfo(PlugInInfoRecord* info);
     virtual int OnPlugInSetup(HostArg window);
     virtual int OnStart();

@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "frame/host_api_table.h"
-#include "logic/receipt_text.h"
+#include "logic/portable/receipt_text.h"
 #include "support/ansi_code_page.h"
-#include "support/dbcs_text.h"
+#include "support/portable/dbcs_text.h"
 
 namespace {
 

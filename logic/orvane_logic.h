@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "frame/plugin_logic.h"
-#include "logic/module_paths.h"
+#include "logic/portable/module_paths.h"
 #include "support/ini_file.h"
 #include "support/version.h"
 
@@ -40,9 +40,10 @@ private:
     // and a later call tries again.
     const SVersion* VersionResource() noexcept;
 
-    // Destroyed in the reverse of their order: the settings store goes before
-    // the version reader, so that a member made later can rely on an earlier
-    // one for as long as it lives. Keep the order when adding members.
+    // Destroyed in the reverse of the order they are declared in, whenever
+    // each was made: the settings store first, then the version reader, which
+    // is made later (at first use) but declared first. Neither relies on the
+    // other. Keep the order when adding members.
     std::unique_ptr<SVersion> Version;  // the module's own version resource, read at first use
     std::unique_ptr<SIniFile> Settings; // the settings file beside the module; no handler uses it
     SRWLOCK VersionLock = SRWLOCK_INIT; // held across the test of Version and its making

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "support/ansi_code_page.h"
-#include "support/dbcs_text.h"
-#include "support/text_copy.h"
+#include "support/portable/dbcs_text.h"
+#include "support/portable/text_copy.h"
 
 namespace {
 

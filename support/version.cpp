@@ -6,7 +6,7 @@
 #include <new>
 #include <string.h>
 
-#include "support/text_copy.h"
+#include "support/portable/text_copy.h"
 
 namespace {
 

@@ -3,6 +3,8 @@ and the export list that it is built from.
 
     binary_contract.py PATH/TO/Orvane.dll PATH/TO/orvane.def [unittest options]
 """
+import os
+import re
 import sys
 import unittest
 import xml.etree.ElementTree as ElementTree
@@ -40,16 +42,25 @@ VISTA_IMPORTS = {
     "version.dll": {"GetFileVersionInfoA", "GetFileVersionInfoSizeA", "VerQueryValueA"},
 }
 
+# The plug-in's version. The tests' one other copy is the C++ one in
+# tests/common/plugin_identity.h; test_the_cpp_tests_state_the_same_version
+# holds the two together.
+VERSION = (1, 1, 0, 0)
+VERSION_TEXT = ", ".join(map(str, VERSION))
+# The fixed part's version fields, most and least significant.
+VERSION_MS_LS = (VERSION[0] << 16 | VERSION[1], VERSION[2] << 16 | VERSION[3])
+IDENTITY_HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common", "plugin_identity.h")
+
 # The version resource's string table, in the ANSI code page the host reads it in.
 VERSION_STRINGS = {
     "Comments": "Becky!での開封確認メールの送信エラーを強制的に解除するプラグインです。",
     "CompanyName": "Orvane Project",
     "FileDescription": "Becky! Orvane プラグイン",
-    "FileVersion": "1, 1, 0, 0",
+    "FileVersion": VERSION_TEXT,
     "InternalName": "Orvane.dll",
     "OriginalFilename": "Orvane.dll",
     "ProductName": "Orvane プラグイン",
-    "ProductVersion": "1, 1, 0, 0",
+    "ProductVersion": VERSION_TEXT,
 }
 
 MODULE = None
@@ -138,8 +149,8 @@ class OrvaneBinary(unittest.TestCase):
     def test_version_resource_is_japanese_and_describes_the_plug_in(self):
         self.assertEqual(list(self.resource(16, 1)), [0x0411])
         fixed = self.pe.VS_FIXEDFILEINFO[0]
-        self.assertEqual((fixed.FileVersionMS, fixed.FileVersionLS), (0x00010001, 0))
-        self.assertEqual((fixed.ProductVersionMS, fixed.ProductVersionLS), (0x00010001, 0))
+        self.assertEqual((fixed.FileVersionMS, fixed.FileVersionLS), VERSION_MS_LS)
+        self.assertEqual((fixed.ProductVersionMS, fixed.ProductVersionLS), VERSION_MS_LS)
         self.assertEqual((fixed.FileFlagsMask, fixed.FileFlags, fixed.FileOS, fixed.FileType, fixed.FileSubtype),
                          (0x17, 0, 0x4, 0x2, 0))
         self.assertEqual((fixed.FileDateMS, fixed.FileDateLS), (0, 0))
@@ -158,6 +169,11 @@ class OrvaneBinary(unittest.TestCase):
 
         translations = [var.entry for info in self.pe.FileInfo[0] if info.Key == b"VarFileInfo" for var in info.Var]
         self.assertEqual(translations, [{b"Translation": "0x0411 0x04b0"}])
+
+    def test_the_cpp_tests_state_the_same_version(self):
+        with open(IDENTITY_HEADER, encoding="utf-8") as file:
+            stated = re.findall(r"^#define ORVANE_TEST_VERSION ([0-9, ]+)$", file.read(), re.MULTILINE)
+        self.assertEqual([tuple(int(number) for number in line.split(",")) for line in stated], [VERSION])
 
     def test_manifest_asks_for_the_callers_rights_and_nothing_else(self):
         manifests = self.resource(24, 2)

@@ -21,6 +21,7 @@ struct Function {
 struct Call {
     int Function;
     const void* Caller;
+    const void* Second; // the call's second argument, or whatever lies there
 };
 
 // Kept for the process's life: a module bound to a thunk may outlive the recorder.
@@ -34,19 +35,22 @@ volatile LONG g_callCount;
 
 // Called by every thunk with all registers saved; calls nothing that could
 // change the last error or come back through a thunk.
-void __stdcall Note(int function, const void* caller)
+void __stdcall Note(int function, const void* caller, const void* second)
 {
     if (GetCurrentThreadId() != g_thread)
         return;
     LONG n = g_callCount;
     if (n < kMaxCalls) {
-        g_calls[n] = { function, caller };
+        g_calls[n] = { function, caller, second };
         g_callCount = n + 1;
     }
 }
 
-// pushad; push [esp+32] (the caller's return address); push function;
-// call Note; popad; jmp [target].
+// pushad; push [esp+40] (the call's second argument); push [esp+36] (the
+// caller's return address, 32 bytes of registers and the value just pushed
+// above esp); push function; call Note; popad; jmp [target]. The second
+// argument's slot is read for every function, as a value: it lies in the
+// caller's stack, which is there whatever the function takes.
 void WriteThunk(unsigned char* code, int function, void** target)
 {
     auto put32 = [&code](const void* value) {
@@ -54,10 +58,12 @@ void WriteThunk(unsigned char* code, int function, void** target)
         code += 4;
     };
     *code++ = 0x60;
-    *code++ = 0xFF;
-    *code++ = 0x74;
-    *code++ = 0x24;
-    *code++ = 0x20;
+    for (unsigned char offset : { 0x28, 0x24 }) {
+        *code++ = 0xFF;
+        *code++ = 0x74;
+        *code++ = 0x24;
+        *code++ = offset;
+    }
     *code++ = 0x68;
     put32(&function);
     *code++ = 0xE8;
@@ -227,6 +233,19 @@ std::vector<std::string> CallRecorder::CallsFrom(Image image) const
             calls.push_back(g_functions[g_calls[i].Function].Name);
     }
     return calls;
+}
+
+std::vector<const void*> CallRecorder::SecondArguments(Image image, const std::string& call) const
+{
+    const auto* begin = static_cast<const unsigned char*>(image.Begin);
+    const auto* end = static_cast<const unsigned char*>(image.End);
+    std::vector<const void*> arguments;
+    for (LONG i = 0; i < g_callCount; ++i) {
+        const auto* caller = static_cast<const unsigned char*>(g_calls[i].Caller);
+        if (caller >= begin && caller < end && g_functions[g_calls[i].Function].Name == call)
+            arguments.push_back(g_calls[i].Second);
+    }
+    return arguments;
 }
 
 void CallRecorder::Clear()

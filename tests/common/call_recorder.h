@@ -36,6 +36,9 @@ public:
     // inside `image`, in order, each as "dll!Function" with the DLL's name in
     // lower case.
     std::vector<std::string> CallsFrom(Image image) const;
+    // The second argument of each of those calls to `call` ("dll!Function"),
+    // in order: GetProcAddress's name, say.
+    std::vector<const void*> SecondArguments(Image image, const std::string& call) const;
     void Clear();
 
 private:

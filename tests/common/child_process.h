@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tools/host/owned_handle.h"
+#include "tools/harness/owned_handle.h"
 
 struct ChildRun {
     // Standard output and standard error together, in the order printed.

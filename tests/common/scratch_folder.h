@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "tools/harness/owned_handle.h"
+
 class ScratchFolder {
 public:
     // The name holds the process's identifier, unique among running
@@ -37,9 +39,9 @@ public:
     ~ScratchFolder()
     {
         WIN32_FIND_DATAA found;
-        HANDLE search = FindFirstFileA((Path + "*").c_str(), &found);
-        if (search != INVALID_HANDLE_VALUE) {
-            do {
+        {
+            const OwnedSearch search(FindFirstFileA((Path + "*").c_str(), &found));
+            for (bool more = search.Valid(); more; more = FindNextFileA(search.Get(), &found) != FALSE) {
                 std::string entry = Path + found.cFileName;
                 if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
                     SetFileAttributesA(entry.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -47,9 +49,9 @@ public:
                 } else if (found.cFileName[0] != '.') {
                     RemoveDirectoryA(entry.c_str());
                 }
-            } while (FindNextFileA(search, &found));
-            FindClose(search);
+            }
         }
+        // The search is closed first: the folder goes only when nothing holds it open.
         RemoveDirectoryA(Path.c_str());
     }
 

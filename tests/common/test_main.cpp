@@ -15,6 +15,8 @@
 
 #include <cstdio>
 
+#include "tools/harness/owned_handle.h"
+
 namespace {
 
 DWORD WINAPI RunTests(LPVOID result)
@@ -25,15 +27,14 @@ DWORD WINAPI RunTests(LPVOID result)
 
 int ThreadsOfThisProcess()
 {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
+    const OwnedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    if (!snapshot.Valid())
         return 0;
     int count = 0;
     THREADENTRY32 entry;
     entry.dwSize = sizeof entry;
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+    for (BOOL more = Thread32First(snapshot.Get(), &entry); more; more = Thread32Next(snapshot.Get(), &entry))
         count += entry.th32OwnerProcessID == GetCurrentProcessId();
-    CloseHandle(snapshot);
     return count;
 }
 
@@ -41,13 +42,14 @@ int ThreadsOfThisProcess()
 int RunTestsOnTheirOwnThread()
 {
     int result = 1;
-    HANDLE runner = CreateThread(nullptr, 0, RunTests, &result, 0, nullptr);
-    if (!runner) {
-        std::fprintf(stderr, "no thread for the tests: error %lu\n", GetLastError());
-        return 1;
+    {
+        const OwnedHandle runner(CreateThread(nullptr, 0, RunTests, &result, 0, nullptr));
+        if (!runner.Valid()) {
+            std::fprintf(stderr, "no thread for the tests: error %lu\n", GetLastError());
+            return 1;
+        }
+        WaitForSingleObject(runner.Get(), INFINITE);
     }
-    WaitForSingleObject(runner, INFINITE);
-    CloseHandle(runner);
 
     // GoogleTest's watcher ends right after the thread it watches.
     constexpr DWORD kPatienceMs = 10000;

@@ -1,7 +1,7 @@
 // The double-byte cut for any text, capacity and lead-byte rule: the input's
 // first byte chooses the rule, its second the capacity (1 to 256), the rest is
 // the text. Checked against a walk over the text's characters from its start.
-#include "support/dbcs_text.h"
+#include "support/portable/dbcs_text.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -12,7 +12,7 @@
 
 #include <sanitizer/asan_interface.h>
 
-#include "support/dbcs_text.h"
+#include "support/portable/dbcs_text.h"
 #include "tests/common/cp932_lead_byte.h"
 
 namespace fuzz {

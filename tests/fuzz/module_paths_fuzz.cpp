@@ -4,7 +4,7 @@
 // path is the module path with its extension replaced by ".ini" (or ".ini"
 // appended), or unusable exactly when the module path is empty or that does
 // not fit.
-#include "logic/module_paths.h"
+#include "logic/portable/module_paths.h"
 
 #include <cstddef>
 #include <cstdint>

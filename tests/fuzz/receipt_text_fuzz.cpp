@@ -6,7 +6,7 @@
 // as far as the poisoned bytes there reach. Where the search stops is held
 // against the model too: at the header's end, unless the header holds an
 // empty sender line.
-#include "logic/receipt_text.h"
+#include "logic/portable/receipt_text.h"
 
 #include <cstddef>
 #include <cstdint>

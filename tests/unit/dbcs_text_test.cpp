@@ -1,7 +1,7 @@
 // The double-byte text code, with code page 932's lead-byte test so that the
 // double-byte cases mean the same natively and under Wine; the test itself
 // checked against the platform's.
-#include "support/dbcs_text.h"
+#include "support/portable/dbcs_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The module's path and the settings path beside it, byte by byte, with code
 // page 932's lead-byte test so that the double-byte cases mean the same
 // natively and under Wine.
-#include "logic/module_paths.h"
+#include "logic/portable/module_paths.h"
 
 #include <gtest/gtest.h>
 

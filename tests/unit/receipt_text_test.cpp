@@ -1,4 +1,4 @@
-#include "logic/receipt_text.h"
+#include "logic/portable/receipt_text.h"
 
 #include <gtest/gtest.h>
 
@@ -15,30 +15,24 @@
 #include <unistd.h>
 #endif
 
+#include "tests/common/canary_text.h"
 #include "tests/common/receipt_cases.h"
 #include "tools/model/receipt_model.h"
 
 namespace {
 
-// The text, its terminator and canary bytes that must survive the call.
-constexpr int kCanaryBytes = 16;
-constexpr char kCanary = '\xA5';
-
 TEST(RemoveEmptySenderLine, LeavesExactlyTheExpectedBytes)
 {
     for (const ReceiptCase& c : ReceiptCases()) {
         SCOPED_TRACE(c.Name);
-        std::vector<char> buffer(c.Text.begin(), c.Text.end());
-        buffer.push_back('\0');
-        buffer.insert(buffer.end(), kCanaryBytes, kCanary);
+        CanaryText buffer(c.Text);
 
-        bool removed = receipt::RemoveEmptySenderLine(buffer.data());
+        bool removed = receipt::RemoveEmptySenderLine(buffer.Data());
 
         EXPECT_EQ(model::Rewrite(c.Text), c.Expected) << "the model the fuzz target holds the rewrite against";
         EXPECT_EQ(removed, c.Text != c.Expected);
-        EXPECT_EQ(std::string(buffer.data()), c.Expected);
-        for (size_t i = c.Text.size() + 1; i < buffer.size(); ++i)
-            ASSERT_EQ(buffer[i], kCanary) << "byte " << i << " past the terminator was written";
+        EXPECT_EQ(buffer.Text(), c.Expected);
+        EXPECT_EQ(buffer.WrittenPastTheText(), "");
     }
 }
 

@@ -4,15 +4,15 @@
 
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "frame/exports.h"
+#include "tests/common/canary_text.h"
 #include "tests/common/plugin_exports.h"
 #include "tests/common/receipt_cases.h"
+#include "tools/harness/loaded_plugin.h"
+#include "tools/harness/plugin_export.h"
+#include "tools/harness/plugin_paths.h"
 #include "tools/host/host_entry_points.h"
-#include "tools/host/loaded_plugin.h"
-#include "tools/host/plugin_export.h"
-#include "tools/host/plugin_paths.h"
 
 // Calls onSend(text) with the stack pointer `skew` bytes below a 16-byte
 // boundary, as a host built by another compiler may: Windows promises only 4.
@@ -50,14 +50,10 @@ protected:
     // checked; called directly or from a stack `skew` bytes off alignment.
     std::string Send(const std::string& text, int skew = kDirectCall)
     {
-        constexpr int kCanaryBytes = 16;
-        std::vector<char> buffer(text.begin(), text.end());
-        buffer.push_back('\0');
-        buffer.insert(buffer.end(), kCanaryBytes, '\xA5');
-        EXPECT_EQ(skew == kDirectCall ? OnSend(buffer.data()) : CallWithSkewedStack(OnSend, buffer.data(), skew), 0);
-        for (size_t i = text.size() + 1; i < buffer.size(); ++i)
-            EXPECT_EQ(buffer[i], '\xA5') << "byte " << i << " past the terminator was written";
-        return buffer.data();
+        CanaryText buffer(text);
+        EXPECT_EQ(skew == kDirectCall ? OnSend(buffer.Data()) : CallWithSkewedStack(OnSend, buffer.Data(), skew), 0);
+        EXPECT_EQ(buffer.WrittenPastTheText(), "");
+        return buffer.Text();
     }
 
     // The host's count is the process's: a test measures what its own load adds.

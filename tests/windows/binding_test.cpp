@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/common/child_process.h"
-#include "tools/host/plugin_paths.h"
+#include "tools/harness/plugin_paths.h"
 
 namespace {
 

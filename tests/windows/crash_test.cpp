@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/common/child_process.h"
-#include "tools/host/plugin_paths.h"
+#include "tools/harness/plugin_paths.h"
 
 namespace {
 

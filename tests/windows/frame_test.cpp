@@ -2,7 +2,8 @@
 // export of the frame's test build reaches its own operation with the host's
 // arguments in order and hands back its answer; a bound host table asks the
 // host nothing more; and the shipped module's entry point calls nothing that
-// the loader lock forbids.
+// the loader lock forbids, and looks the host's entry points up in their
+// order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,10 +23,10 @@
 #include "tests/common/plugin_exports.h"
 #include "tests/common/shared_libgcc.h"
 #include "tests/modules/recording_logic.h"
+#include "tools/harness/loaded_plugin.h"
+#include "tools/harness/plugin_export.h"
+#include "tools/harness/plugin_paths.h"
 #include "tools/host/host_entry_points.h"
-#include "tools/host/loaded_plugin.h"
-#include "tools/host/plugin_export.h"
-#include "tools/host/plugin_paths.h"
 
 namespace {
 
@@ -140,6 +141,25 @@ bool MayCallUnderTheLoaderLock(const std::string& call)
     return (dll == "kernel32.dll" && !among(name, kForbiddenInKernel32)) || (dll == "msvcrt.dll" && among(name, kRuntime));
 }
 
+// The order in which the attach looks the host's entry points up: the 54
+// required ones in the table's order, where the first that is missing ends
+// the binding, then the five optional ones.
+constexpr const char* kLookupOrder[] = {
+    "BKA_GetVersion", "BKA_Command", "BKA_GetWindowHandles", "BKA_RegisterCommand", "BKA_RegisterUICallback",
+    "BKA_GetDataFolder", "BKA_GetTempFolder", "BKA_GetTempFileName", "BKA_GetCurrentMailBox",
+    "BKA_SetCurrentMailBox", "BKA_GetCurrentFolder", "BKA_SetCurrentFolder", "BKA_GetFolderDisplayName",
+    "BKA_SetMessageText", "BKA_GetCurrentMail", "BKA_SetCurrentMail", "BKA_GetNextMail", "BKA_SetSel",
+    "BKA_AppendMessage", "BKA_MoveSelectedMessages", "BKA_GetStatus", "BKA_ComposeMail", "BKA_GetCharSet",
+    "BKA_GetSource", "BKA_SetSource", "BKA_GetHeader", "BKA_GetText", "BKA_SetText", "BKA_GetSpecifiedHeader",
+    "BKA_SetSpecifiedHeader", "BKA_CompGetCharSet", "BKA_CompGetSource", "BKA_CompSetSource",
+    "BKA_CompGetHeader", "BKA_CompGetSpecifiedHeader", "BKA_CompSetSpecifiedHeader", "BKA_CompGetText",
+    "BKA_CompSetText", "BKA_CompAttachFile", "BKA_Alloc", "BKA_ReAlloc", "BKA_Free", "BKA_ISO_2022_JP",
+    "BKA_ISO_2022_KR", "BKA_HZ_GB2312", "BKA_ISO_8859_2", "BKA_EUC_JP", "BKA_UTF_7", "BKA_UTF_8",
+    "BKA_B64Convert", "BKA_QPConvert", "BKA_MIMEHeader", "BKA_SerializeRcpts", "BKA_Connect",
+    // The optional ones.
+    "BKA_SetStatus", "BKA_NextUnread", "BKA_ProcessMail", "BKA_GetSize", "BKA_MoveMessages"
+};
+
 int CountOf(const std::vector<std::string>& calls, const std::string& call)
 {
     return static_cast<int>(std::count(calls.begin(), calls.end(), call));
@@ -176,6 +196,11 @@ TEST(EntryPoint, AttachCallsOnlyWhatTheLoaderLockAllowsAndTheFirstInfoReadsTheVe
     const std::vector<std::string> attach = recorder.CallsFrom(image);
     EXPECT_EQ(host::VersionCalls(), versionCalls + 1) << "the attach did not bind the host";
     EXPECT_EQ(CountOf(attach, "kernel32.dll!GetProcAddress"), 59);
+    // The names stay readable while the module is loaded: they are its own.
+    std::vector<std::string> lookedUp;
+    for (const void* name : recorder.SecondArguments(image, "kernel32.dll!GetProcAddress"))
+        lookedUp.emplace_back(static_cast<const char*>(name));
+    EXPECT_EQ(lookedUp, std::vector<std::string>(std::begin(kLookupOrder), std::end(kLookupOrder)));
     for (const std::string& call : attach)
         EXPECT_TRUE(MayCallUnderTheLoaderLock(call)) << call << " in the attach";
     std::printf("the attach calls%s\n", Listed(attach).c_str());

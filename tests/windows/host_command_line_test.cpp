@@ -15,7 +15,7 @@
 #include "tests/common/file_bytes.h"
 #include "tests/common/plugin_identity.h"
 #include "tests/common/scratch_folder.h"
-#include "tools/host/plugin_paths.h"
+#include "tools/harness/plugin_paths.h"
 
 namespace {
 
@@ -140,8 +140,8 @@ TEST(StandInHost, PrintsTheIdentityInUtf8)
         "ProductName: " + identity::kProductName + "\r\n"
         "ProductVersion: " + identity::kVersion + "\r\n"
         "Comments: " + identity::kComments + "\r\n"
-        "FixedFileVersion: 1.1.0.0\r\n"
-        "FixedProductVersion: 1.1.0.0\r\n");
+        "FixedFileVersion: " + identity::FixedVersionText() + "\r\n"
+        "FixedProductVersion: " + identity::FixedVersionText() + "\r\n");
     // clang-format on
 }
 

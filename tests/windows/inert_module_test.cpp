@@ -9,9 +9,9 @@
 
 #include "frame/exports.h"
 #include "tests/common/plugin_exports.h"
-#include "tools/host/loaded_plugin.h"
-#include "tools/host/plugin_export.h"
-#include "tools/host/plugin_paths.h"
+#include "tools/harness/loaded_plugin.h"
+#include "tools/harness/plugin_export.h"
+#include "tools/harness/plugin_paths.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "support/ansi_code_page.h"
-#include "support/dbcs_text.h"
+#include "support/portable/dbcs_text.h"
 #include "tests/common/allocation_log.h"
 #include "tests/common/file_bytes.h"
 #include "tests/common/scratch_folder.h"

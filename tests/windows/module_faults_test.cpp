@@ -20,6 +20,7 @@
 #include "frame/proc_address.h"
 #include "tests/common/ansi_text.h"
 #include "tests/common/call_recorder.h"
+#include "tests/common/canary_text.h"
 #include "tests/common/child_process.h"
 #include "tests/common/exit_report.h"
 #include "tests/common/failing_allocation.h"
@@ -27,10 +28,10 @@
 #include "tests/common/plugin_identity.h"
 #include "tests/common/process_resources.h"
 #include "tests/common/shared_libgcc.h"
+#include "tools/harness/loaded_plugin.h"
+#include "tools/harness/plugin_export.h"
+#include "tools/harness/plugin_paths.h"
 #include "tools/host/host_entry_points.h"
-#include "tools/host/loaded_plugin.h"
-#include "tools/host/plugin_export.h"
-#include "tools/host/plugin_paths.h"
 
 namespace {
 
@@ -98,12 +99,10 @@ bool CallEveryExport(const LoadedPlugin& plugin)
         EXPECT_EQ(call.Call(plugin), 0);
     }
 
-    std::vector<char> text(kReceipt, kReceipt + sizeof kReceipt);
-    text.insert(text.end(), 16, '\xA5');
-    EXPECT_EQ(PLUGIN_EXPORT(plugin, BKC_OnSend)(text.data()), 0);
-    for (size_t i = sizeof kReceipt; i < text.size(); ++i)
-        EXPECT_EQ(text[i], '\xA5') << "byte " << i << " past the text was written";
-    const std::string left = text.data();
+    CanaryText text(kReceipt);
+    EXPECT_EQ(PLUGIN_EXPORT(plugin, BKC_OnSend)(text.Data()), 0);
+    EXPECT_EQ(text.WrittenPastTheText(), "");
+    const std::string left = text.Text();
     const bool active = left == kReceiptWithoutSender;
     EXPECT_TRUE(active || left == kReceipt) << left;
 

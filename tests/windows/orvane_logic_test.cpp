@@ -16,8 +16,8 @@
 #include "tests/common/plugin_identity.h"
 #include "tests/common/scratch_folder.h"
 #include "tests/common/version_queries.h"
-#include "tools/host/loaded_plugin.h"
-#include "tools/host/plugin_paths.h"
+#include "tools/harness/loaded_plugin.h"
+#include "tools/harness/plugin_paths.h"
 
 namespace {
 

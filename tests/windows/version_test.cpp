@@ -16,7 +16,7 @@
 #include "tests/common/ansi_text.h"
 #include "tests/common/plugin_identity.h"
 #include "tests/common/version_queries.h"
-#include "tools/host/plugin_paths.h"
+#include "tools/harness/plugin_paths.h"
 
 // Every array block comes filled with bytes that are no terminator and is
 // followed by more, so that a byte the reader did not write, or a read past
@@ -398,8 +398,9 @@ TEST_F(OrvaneResources, VersionResourceIsJapaneseWithTheFixedPart)
     const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
     EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
     // The fields from the file version on, in their order: file and product
-    // version 1.1.0.0, flags mask, flags, operating system, type, subtype, date.
-    const std::vector<DWORD> expected = { 0x00010001, 0, 0x00010001, 0, 0x17, 0, 0x4, 0x2, 0, 0, 0 };
+    // version, flags mask, flags, operating system, type, subtype, date.
+    const std::vector<DWORD> expected = { identity::kFixedVersionMS, identity::kFixedVersionLS,
+        identity::kFixedVersionMS, identity::kFixedVersionLS, 0x17, 0, 0x4, 0x2, 0, 0, 0 };
     const DWORD* fields = &fixed->dwFileVersionMS;
     EXPECT_EQ(std::vector<DWORD>(fields, fields + expected.size()), expected);
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "logic/receipt_text.h"
+#include "logic/portable/receipt_text.h"
 #include "tools/bench/bench_texts.h"
 #include "tools/bench/targets.h"
 #include "tools/model/receipt_model.h"

@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "frame/proc_address.h"
-#include "logic/receipt_text.h"
+#include "logic/portable/receipt_text.h"
 #include "tools/bench/bench_texts.h"
 #include "tools/bench/targets.h"
+#include "tools/harness/loaded_plugin.h"
+#include "tools/harness/owned_handle.h"
+#include "tools/harness/plugin_export.h"
+#include "tools/harness/plugin_paths.h"
 #include "tools/host/host_entry_points.h"
-#include "tools/host/loaded_plugin.h"
-#include "tools/host/owned_handle.h"
-#include "tools/host/plugin_export.h"
-#include "tools/host/plugin_paths.h"
 
 namespace {
 

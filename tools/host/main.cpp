@@ -14,10 +14,10 @@
 
 #include "frame/host.h"
 #include "support/version.h"
+#include "tools/harness/loaded_plugin.h"
+#include "tools/harness/owned_handle.h"
+#include "tools/harness/plugin_paths.h"
 #include "tools/host/host_entry_points.h"
-#include "tools/host/loaded_plugin.h"
-#include "tools/host/owned_handle.h"
-#include "tools/host/plugin_paths.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "logic/module_paths.h"
+#include "logic/portable/module_paths.h"
 
 #include <cstring>
 

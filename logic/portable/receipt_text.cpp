@@ -1,4 +1,4 @@
-#include "logic/receipt_text.h"
+#include "logic/portable/receipt_text.h"
 
 #include <cstdint>
 #include <cstring>

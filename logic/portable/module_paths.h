@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "support/dbcs_text.h"
+#include "support/portable/dbcs_text.h"
 
 namespace paths {
 

@@ -25,20 +25,17 @@
 // from there does go through this module's object (below).
 //
 // Fixed layouts. The members and the virtual slots of SWinControl and SDialog
-// (support/dialog.h), and the virtual slots of SPluginLogic
-// (frame/plugin_logic.h), keep the order they were designed with: code
+// (support/dialog/dialog.h) keep the order they were designed with: code
 // compiled against an earlier copy of these headers calls and overrides by
 // slot and reads members by offset. Such code can reach an object in two
 // ways: through a window's user-data slot, as a module whose layer
 // dispatches through the slot (this one's first form did) reaches this
 // module's wrapper when it sits beneath it in a control's chain; or linked
-// into a plug-in, as a logic or a dialog built beforehand. Nothing in this
-// project reads by offset: the host never sees these objects (it calls the
-// exports by name and reads only its own PlugInInfoRecord), modules built
-// from these sources go only through their own marks, and this module's code
-// is compiled from these headers. The tests WinControlLayout.*,
-// DialogLayout.* and PluginLogicLayout.VirtualTableKeepsItsFixedOrder pin the
-// orders.
+// into a plug-in, as a dialog built beforehand. Nothing in this project
+// reads by offset: the host never sees these objects, modules built from
+// these sources go only through their own marks, and this module's code is
+// compiled from these headers. The tests WinControlLayout.* and
+// DialogLayout.* pin the orders.
 //
 // The destructor takes the wrapper out of its module's line and releases the
 // text; it leaves the Listener alone. With no wrapper of the module left,

@@ -1,5 +1,5 @@
 // The control wrappers beside other copies of themselves: two modules built
-// from the dialog layer's sources (tests/modules/wrapper_module.cpp), each wrapping the
+// from the dialog layer's sources (tests/dialog/wrapper_module.cpp), each wrapping the
 // same control, loaded and freed as plug-ins are.
 #include <windows.h>
 
@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/common/test_dialog.h"
-#include "tests/modules/wrapper_module.h"
-#include "tools/host/loaded_plugin.h"
-#include "tools/host/plugin_paths.h"
+#include "tests/dialog/test_dialog.h"
+#include "tests/dialog/wrapper_module.h"
+#include "tools/harness/loaded_plugin.h"
+#include "tools/harness/plugin_paths.h"
 
 namespace {
 

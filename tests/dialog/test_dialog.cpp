@@ -1,4 +1,4 @@
-#include "tests/common/test_dialog.h"
+#include "tests/dialog/test_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +75,7 @@ INT_PTR TestDialog::OnInitDialog(HWND window)
     if (window != Shown) {
         Shown = window;
         Ended = false;
-        PendingAtInit = PendingDialog;
+        PendingAtInit = g_pendingDialog;
         UserDataAtInit = GetWindowLongA(window, GWL_USERDATA);
         WindowAtInit = Window;
         OwnerAtInit = Owner;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/common/object_layout.h"
-#include "tests/common/test_dialog.h"
+#include "tests/dialog/test_dialog.h"
 
 namespace {
 
@@ -167,7 +167,7 @@ TEST(DialogBinding, TheFirstMessageTakesThePendingDialog)
     // The window is gone; the handle stays recorded.
     EXPECT_EQ(dialog.Window, seen);
     EXPECT_FALSE(IsWindow(seen));
-    EXPECT_EQ(PendingDialog, nullptr);
+    EXPECT_EQ(g_pendingDialog, nullptr);
 }
 
 TEST(DialogBinding, OwnerIsTheGivenOneOrTheParentWhenThereIsOne)

@@ -4,6 +4,6 @@
 #pragma once
 
 #include "frame/exports.h"
-#include "tools/host/loaded_plugin.h"
+#include "tools/harness/loaded_plugin.h"
 
 #define PLUGIN_EXPORT(plugin, name) (plugin).Export<decltype(&(name))>(#name)

@@ -1,19 +1,19 @@
 // Modal dialogs from dialog templates in a module's resources.
 //
 // One SDialog object stands behind one dialog window. ShowModal leaves the
-// object in PendingDialog; the first message that reaches DialogProc for the
+// object in g_pendingDialog; the first message that reaches DialogProc for the
 // new window moves it into the window's user-data slot, where every later
 // message finds it and goes to one of the virtual handlers below. Each handler's
 // result is the dialog procedure's result.
 //
-// A derived dialog creates the wrappers of its controls (support/win_control.h)
+// A derived dialog creates the wrappers of its controls (support/dialog/win_control.h)
 // in OnInitDialog and owns them (in unique_ptr members, say, which go before
 // the base); ends the dialog from OnCommand with EndDialog and returns 1 for
 // each command it handled, 0 for the rest; and reads an edit field by
 // RefreshText and GetText before it ends. The base class ends no dialog by
 // itself, not even for IDOK.
 //
-// Everything runs on the thread that calls ShowModal: PendingDialog has no lock,
+// Everything runs on the thread that calls ShowModal: g_pendingDialog has no lock,
 // so only one thread at a time may show dialogs.
 #pragma once
 
@@ -44,7 +44,7 @@ public:
     INT_PTR RouteCommand(HWND window, WPARAM wParam, UINT code, LPARAM lParam);
 
     // Slot order is fixed, the destructor last: why, and who reads by slot,
-    // support/win_control.h says under Fixed layouts.
+    // support/dialog/win_control.h says under Fixed layouts.
     virtual INT_PTR OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     virtual INT_PTR OnSize(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     virtual INT_PTR OnInitDialog(HWND window);
@@ -74,9 +74,9 @@ private:
 static_assert(sizeof(std::unique_ptr<SResizeListener>) == sizeof(void*));
 
 // The dialog whose window is being created; the first message takes it.
-extern SDialog* PendingDialog;
+extern SDialog* g_pendingDialog;
 
 // The commands whose identifier RouteCommand records in ResultId; any other
 // handled command records 0. Only whether an identifier is here counts.
 constexpr int kStandardCommandCount = 12;
-extern const std::uint16_t StandardCommandIds[kStandardCommandCount];
+extern const std::uint16_t kStandardCommandIds[kStandardCommandCount];

@@ -1,4 +1,4 @@
-#include "support/win_control.h"
+#include "support/dialog/win_control.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "support/ansi_code_page.h"
-#include "support/dbcs_text.h"
-#include "support/resize_listener.h"
+#include "support/dialog/resize_listener.h"
+#include "support/portable/dbcs_text.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ namespace {
 constexpr int kStackTextCapacity = 256;
 
 // What the constructors leave in the words that the layer never reads, for
-// code that reads a wrapper by its layout (Fixed layouts, support/win_control.h).
+// code that reads a wrapper by its layout (Fixed layouts, support/dialog/win_control.h).
 constexpr std::uint32_t kSpareWord = 0;
 constexpr std::uint32_t kControlParamWords[SWinControl::kParamWordCount] = { 2, 2, 4, 4, 0xFFFFFF, 0xFFFFFF, 1, 1, 0, 0 };
 // An edit field's and a button's first two words.

@@ -1,6 +1,6 @@
-#include "tests/modules/wrapper_module.h"
+#include "tests/dialog/wrapper_module.h"
 
-#include "support/win_control.h"
+#include "support/dialog/win_control.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "support/dialog.h"
+#include "support/dialog/dialog.h"
 
-#include "support/resize_listener.h"
+#include "support/dialog/resize_listener.h"
 
-SDialog* PendingDialog = nullptr;
+SDialog* g_pendingDialog = nullptr;
 
-const std::uint16_t StandardCommandIds[kStandardCommandCount] = {
+const std::uint16_t kStandardCommandIds[kStandardCommandCount] = {
     IDOK, IDCANCEL, IDABORT, IDRETRY, IDIGNORE, IDYES, IDNO, IDCLOSE, IDHELP, IDTRYAGAIN, IDCONTINUE, IDTIMEOUT
 };
 
@@ -35,7 +35,7 @@ INT_PTR SDialog::ShowModal()
     RecordedOwner = nullptr;
     // The object does not travel in the creation parameter: the dialog procedure
     // takes it from here at the first message, which may come before WM_INITDIALOG.
-    PendingDialog = this;
+    g_pendingDialog = this;
     return DialogBoxParamA(Instance, MAKEINTRESOURCEA(TemplateId & 0xFFFF), Owner, &SDialog::DialogProc, 0);
 }
 
@@ -43,9 +43,9 @@ INT_PTR CALLBACK SDialog::DialogProc(HWND window, UINT message, WPARAM wParam, L
 {
     auto* dialog = reinterpret_cast<SDialog*>(GetWindowLongA(window, GWL_USERDATA));
     if (!dialog) {
-        dialog = PendingDialog;
+        dialog = g_pendingDialog;
         SetWindowLongA(window, GWL_USERDATA, reinterpret_cast<LONG>(dialog));
-        PendingDialog = nullptr;
+        g_pendingDialog = nullptr;
         if (!dialog)
             return 0;
     }
@@ -77,7 +77,7 @@ INT_PTR SDialog::RouteCommand(HWND window, WPARAM wParam, UINT code, LPARAM lPar
 {
     const std::uint16_t id = LOWORD(wParam);
     std::int32_t standardId = 0;
-    for (std::uint16_t candidate : StandardCommandIds) {
+    for (std::uint16_t candidate : kStandardCommandIds) {
         if (candidate == id) {
             standardId = id;
             break;

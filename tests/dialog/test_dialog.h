@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "support/dialog.h"
-#include "support/resize_listener.h"
-#include "support/win_control.h"
-#include "tests/common/dialog_test_ids.h"
+#include "support/dialog/dialog.h"
+#include "support/dialog/resize_listener.h"
+#include "support/dialog/win_control.h"
+#include "tests/dialog/dialog_test_ids.h"
 
 constexpr INT_PTR kScriptDone = 100;
 constexpr INT_PTR kTimedOut = 101;

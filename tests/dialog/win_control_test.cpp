@@ -11,7 +11,7 @@
 
 #include "tests/common/allocation_log.h"
 #include "tests/common/object_layout.h"
-#include "tests/common/test_dialog.h"
+#include "tests/dialog/test_dialog.h"
 
 using namespace std::string_view_literals;
 

@@ -1,4 +1,4 @@
-#include "support/dbcs_text.h"
+#include "support/portable/dbcs_text.h"
 
 #include <cstring>
 
