@@ -162,6 +162,17 @@ class Release(TreeCopy):
         self.assertEqual(self.release(), (1, "", "release: no git history here; set SOURCE_DATE_EPOCH to date the zip\n"))
         self.assertFalse((self.tree / "build").exists())
 
+    def test_the_history_in_the_zip_has_no_heading_marks(self):
+        code, out, err = self.release()
+        self.assertEqual(code, 0, err)
+        (zip_path,) = (self.tree / "dist").glob("Orvane-*-win32.zip")
+        with zipfile.ZipFile(zip_path) as archive:
+            history = archive.read("CHANGELOG.txt").decode("utf-8-sig")
+        self.assertFalse([line for line in history.splitlines() if line.startswith("#")], history)
+        # The title's Japanese characters take two columns each on screen.
+        self.assertTrue(history.startswith("Changelog / 更新履歴\r\n" + "=" * 20 + "\r\n"), history[:80])
+        self.assertIn("\r\n1.1.0 (2027-01-02)\r\n" + "-" * 18 + "\r\n", history)
+
     def test_packs_the_changes_when_told_so(self):
         line = "A line that is not committed.\n"
         append(self.tree / "release/INSTALL.en.txt", line)
