@@ -240,7 +240,6 @@ TEST(StandInHost, SaysWhatIsWrongWithACommandLineAndNeverAborts)
     const std::string huge = scratch.Path + "huge.eml";
     const std::string bare = ProgramFolder() + "bare\\Orvane.dll";
     const std::string crashing = ProgramFolder() + "crashing-plugin.dll";
-    const std::string sent = scratch.Path + "sent.eml";
     const std::string x64 = scratch.Path + "x64.dll";
     const std::wstring unheld = Wide(scratch.Path) + L"\u00e4.eml";
     const std::string pipe = "\\\\.\\pipe\\orvane-host-test-" + std::to_string(GetCurrentProcessId()) + "-"
@@ -398,7 +397,6 @@ TEST(StandInHost, SendsTheMessageAloneToTheStandardOutputAndSaysWhatChangedOnSta
 TEST(StandInHost, PlacesWhatThePluginChanged)
 {
     ScratchFolder scratch;
-    const std::string plugin = ProgramFolder() + "Orvane.dll";
     struct Case {
         const char* Text;
         const char* Said;
@@ -446,8 +444,8 @@ TEST(StandInHost, TakesTheDeviceNamesThatWindowsReserves)
         { L"COM0", L"" },
         { L"LPT0.txt", L"" },
         { L"COM10", L"" },
-        { L"COM\u2074", L"" },    // superscript 4
-        { L"COM\uFF79", L"" },    // half-width katakana, byte 0xB9 in 932
+        { L"COM\u2074", L"" }, // superscript 4
+        { L"COM\uFF79", L"" }, // half-width katakana, byte 0xB9 in 932
         { L"CONSOLE", L"" },
         { L"my con.txt", L"" },
         { L"", L"" },
@@ -471,13 +469,13 @@ TEST(StandInHost, FindsTheCharacterThatACodePageCannotHold)
     };
     const Case cases[] = {
         { 932, L"C:\\\u65E5\u672C\\mail.eml", kNone, 0 },
-        { 932, L"ab\u00E4c", 2, 1 },    // no look-alike 'a'
-        { 932, L"x\U0001F600", 1, 2 },  // beyond the BMP
+        { 932, L"ab\u00E4c", 2, 1 },   // no look-alike 'a'
+        { 932, L"x\U0001F600", 1, 2 }, // beyond the BMP
         { 1252, L"ab\u00E4c", kNone, 0 },
         { 1252, L"\u65E5", 0, 1 },
-        { 1252, L"a\u0101", 1, 1 },     // a with macron: its look-alike is 'a'
+        { 1252, L"a\u0101", 1, 1 }, // a with macron: its look-alike is 'a'
         { CP_UTF8, L"ab\u00E4\u65E5\U0001F600", kNone, 0 },
-        { CP_UTF8, L"ab\xD800" L"c", 2, 1 },  // a lone surrogate
+        { CP_UTF8, L"ab\xD800\x63", 2, 1 }, // a lone surrogate before 'c'
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.CodePage) + ": " + Utf8(c.Text));

@@ -119,11 +119,10 @@ std::string SystemMessage(DWORD error, const std::string& path)
 std::string DeviceProblem(const std::string& path)
 {
     const size_t start = NameStart(path);
-    std::wstring device = ReservedDevice(FromAnsi(path.c_str() + start, path.size() - start));
-    return device.empty() ? std::string()
-                          : ToCodePage(device, CP_ACP)
-            + " is a device name that Windows reserves in every folder, with any extension: give the file"
-              " another name";
+    const std::wstring device = ReservedDevice(FromAnsi(path.c_str() + start, path.size() - start));
+    if (device.empty())
+        return {};
+    return ToCodePage(device, CP_ACP) + " is a device name that Windows reserves in every folder, with any extension: give the file another name";
 }
 
 // What a name that the file system gives no attributes for is, when it is
@@ -240,7 +239,7 @@ std::string ReadMessage(const std::string& path, std::unique_ptr<char[]>& text, 
 // Standard input to its end and a terminator after it, or the reason why not.
 std::string ReadStandardInput(std::unique_ptr<char[]>& text, size_t& length)
 {
-    const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
     std::string read;
     try {
         std::vector<char> chunk(1 << 16);
@@ -378,8 +377,7 @@ int Send(const LoadedPlugin& plugin, const std::string& input, const std::string
     try {
         handed = text.get();
     } catch (const std::bad_alloc&) {
-        return Fail("cannot read " + source + ": it is too large to hold in memory twice, as this host does to"
-                                              " tell what the plug-in changed");
+        return Fail("cannot read " + source + ": it is too large to hold in memory twice, as this host does to tell what the plug-in changed");
     }
 
     const bool toFile = !output.empty() && output != "-";
