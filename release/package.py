@@ -7,6 +7,7 @@ compression level and no extra fields.
 import hashlib
 import sys
 import time
+import unicodedata
 import zipfile
 from pathlib import Path
 
@@ -22,6 +23,22 @@ def for_notepad(text):
     return data if text.isascii() else b"\xef\xbb\xbf" + data
 
 
+def without_heading_marks(markdown):
+    # Notepad shows Markdown's "# " as it is: a heading becomes its text over a
+    # line of = (a title) or - (a section), as wide as the text is on screen.
+    lines = []
+    for line in markdown.splitlines():
+        text = line.lstrip("#")
+        level = len(line) - len(text)
+        if level and text.startswith(" "):
+            text = text[1:]
+            width = sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in text)
+            lines += [text, ("=" if level == 1 else "-") * width]
+        else:
+            lines.append(line)
+    return "\n".join(lines) + "\n"
+
+
 def main(dll_path, version, epoch, out_path):
     dll = Path(dll_path).read_bytes()
     parts = version.split(".")
@@ -35,7 +52,7 @@ def main(dll_path, version, epoch, out_path):
     files = {
         "Orvane.dll": dll,
         "LICENSE.txt": for_notepad((HERE.parent / "LICENSE").read_text("utf-8")),
-        "CHANGELOG.txt": for_notepad((HERE.parent / "CHANGELOG.md").read_text("utf-8")),
+        "CHANGELOG.txt": for_notepad(without_heading_marks((HERE.parent / "CHANGELOG.md").read_text("utf-8"))),
     }
     for name in ("INSTALL.en.txt", "INSTALL.ja.txt"):
         text = (HERE / name).read_text("utf-8")

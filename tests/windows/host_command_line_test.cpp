@@ -16,6 +16,7 @@
 #include "tests/common/plugin_identity.h"
 #include "tests/common/scratch_folder.h"
 #include "tools/harness/plugin_paths.h"
+#include "tools/host/windows_names.h"
 
 namespace {
 
@@ -119,6 +120,45 @@ std::string SystemWords(DWORD error, const std::string& path)
 constexpr DWORD kFileNotFound = 2;
 constexpr DWORD kNotAModule = 193;
 
+// What a run printed on each of its two outputs, apart, and how it ended.
+struct SeparateRun {
+    std::string Output;
+    std::string Errors;
+    DWORD ExitCode;
+};
+
+// The host with `input` as its standard input, and its standard output and
+// standard error each into a file of its own.
+SeparateRun RunHostApart(const std::string& arguments, HANDLE input, const ScratchFolder& scratch)
+{
+    const std::string outputPath = scratch.Path + "stdout.txt", errorsPath = scratch.Path + "stderr.txt";
+    SeparateRun run { {}, {}, 0 };
+    {
+        SECURITY_ATTRIBUTES inherit { sizeof inherit, nullptr, TRUE };
+        const OwnedHandle output(
+            CreateFileA(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr));
+        const OwnedHandle errors(
+            CreateFileA(errorsPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr));
+        SetHandleInformation(input, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+        STARTUPINFOA startup {};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = input;
+        startup.hStdOutput = output.Get();
+        startup.hStdError = errors.Get();
+        PROCESS_INFORMATION process {};
+        std::string command = Quoted(HostProgram()) + " " + arguments;
+        EXPECT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
+            << GetLastError();
+        const OwnedHandle child(process.hProcess), childThread(process.hThread);
+        EXPECT_EQ(WaitForSingleObject(child.Get(), 60000), WAIT_OBJECT_0);
+        GetExitCodeProcess(child.Get(), &run.ExitCode);
+    }
+    run.Output = ReadFileBytes(outputPath);
+    run.Errors = ReadFileBytes(errorsPath);
+    return run;
+}
+
 constexpr char kUsageHint[] = "(orvane-host --help tells the commands and options)\r\n";
 
 TEST(StandInHost, PrintsTheIdentityInUtf8)
@@ -204,6 +244,7 @@ TEST(StandInHost, SaysWhatIsWrongWithACommandLineAndNeverAborts)
     const std::wstring unheld = Wide(scratch.Path) + L"\u00e4.eml";
     const std::string pipe = "\\\\.\\pipe\\orvane-host-test-" + std::to_string(GetCurrentProcessId()) + "-"
         + std::to_string(GetTickCount());
+    const std::string outputPipe = pipe + "-output";
     WriteFileBytes(message, "Subject: Read Receipt for x\r\nSender: <>\r\n\r\nRead.\r\n");
     WriteFileBytes(text, "Subject: no module\r\n\r\nJust text.\r\n");
     WriteFileBytes(empty, "");
@@ -217,6 +258,9 @@ TEST(StandInHost, SaysWhatIsWrongWithACommandLineAndNeverAborts)
     FreeLibrary(mapped);
     const OwnedHandle pipeEnd(CreateNamedPipeA(pipe.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr));
     ASSERT_NE(pipeEnd.Get(), INVALID_HANDLE_VALUE);
+    const OwnedHandle outputPipeEnd(
+        CreateNamedPipeA(outputPipe.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr));
+    ASSERT_NE(outputPipeEnd.Get(), INVALID_HANDLE_VALUE);
 
     // The host alone in a folder: its default plug-in is the one beside it, and none is there.
     ScratchFolder alone;
@@ -249,10 +293,23 @@ TEST(StandInHost, SaysWhatIsWrongWithACommandLineAndNeverAborts)
         { "send " + Quoted(scratch.Path + "Con .txt"), "cannot read " + scratch.Path + "Con .txt: CON is a device name"
             " that Windows reserves in every folder, with any extension: give the file another name", 1 },
         { "send " + Quoted(pipe), "cannot read " + pipe + ": it is a pipe, not a regular file", 1 },
+        // No device, as Windows documents: COM0, LPT0, and in code page 932 the
+        // byte of a superscript 1 (0xB9), which is a half-width katakana there.
+        { "send COM0.eml", "cannot read COM0.eml: " + SystemWords(kFileNotFound, "COM0.eml"), 1 },
+        { "send lpt0", "cannot read lpt0: " + SystemWords(kFileNotFound, "lpt0"), 1 },
+        { "send COM\xB9.eml", "cannot read COM\xEF\xBD\xB9.eml: " + SystemWords(kFileNotFound, "COM\xEF\xBD\xB9.eml"), 1 },
+        { "send lpt9.txt", "cannot read lpt9.txt: LPT9 is a device name that Windows reserves in every folder, with any"
+            " extension: give the file another name", 1 },
         { L"send \"" + unheld + L"\"", "the argument '" + Utf8(unheld) + "' holds '\xC3\xA4' (U+00E4), which the ANSI"
             " code page (932) cannot hold; this host, like the mail client, takes names in that code page", 1 },
         { "send " + Quoted(message) + " -o " + Quoted(folder), "cannot write " + folder + ": it is a folder, not a file",
             1 },
+        { "send " + Quoted(message) + " -o NUL", "cannot write NUL: NUL is a device name that Windows reserves in every"
+            " folder, with any extension: give the file another name", 1 },
+        { "send " + Quoted(message) + " -o " + Quoted(outputPipe), "cannot write " + outputPipe + ": it is a device or a"
+            " pipe, not a file (-o - writes to the standard output)", 1 },
+        { "send " + Quoted(message) + " -o " + Quoted(scratch.Path + "missing\\sent.eml"), "cannot write " + scratch.Path
+            + "missing\\sent.eml: " + SystemWords(ERROR_PATH_NOT_FOUND, scratch.Path + "missing\\sent.eml"), 1 },
 
         { "--plugin " + Quoted(missing) + " info",
             "cannot load the plug-in " + missing + ": " + SystemWords(kFileNotFound, missing), 1 },
@@ -266,6 +323,8 @@ TEST(StandInHost, SaysWhatIsWrongWithACommandLineAndNeverAborts)
             " the mail client and its plug-ins, Orvane among them, are 32-bit", 1 },
         { "--plugin " + Quoted(crashing) + " send " + Quoted(message),
             "the plug-in crashed in BKC_OnSend, with exception 0xC0000005", EXCEPTION_ACCESS_VIOLATION },
+        { "--plugin " + Quoted(crashing) + " info",
+            "the plug-in called abort() in BKC_OnPlugInInfo; the program ends with exit code 3", 3 },
 
         { "version " + Quoted(missing), "cannot read " + missing + ": " + SystemWords(kFileNotFound, missing), 1 },
         { "version " + Quoted(folder), "cannot read " + folder + ": it is a folder, not a file", 1 },
@@ -290,16 +349,141 @@ TEST(StandInHost, SaysWhatIsWrongWithACommandLineAndNeverAborts)
         "orvane-host: cannot load the plug-in " + besideIt + ": " + SystemWords(kFileNotFound, besideIt) + "\r\n");
 }
 
-TEST(StandInHost, SendsToTheStandardOutputForADash)
+TEST(StandInHost, SendsTheMessageAloneToTheStandardOutputAndSaysWhatChangedOnStandardError)
 {
     ScratchFolder scratch;
-    const std::string input = scratch.Path + "receipt.eml";
-    WriteFileBytes(input, "Subject: Read Receipt for x\r\nSender: <>\r\n\r\nRead.\r\n");
-    for (const char* output : { "", " -o -" }) {
-        SCOPED_TRACE(output);
-        ChildRun run = RunHost("send " + Quoted(input) + output);
+    const std::string receipt = "Subject: Read Receipt for x\r\nSender: <>\r\n\r\nRead.\r\n";
+    const std::string plain = "Subject: Hello\r\nSender: <>\r\n\r\nHi.\n";
+    const std::string receiptPath = scratch.Path + "receipt.eml", plainPath = scratch.Path + "plain.eml";
+    WriteFileBytes(receiptPath, receipt);
+    WriteFileBytes(plainPath, plain);
+    // The removed line counted from the text as written: line 2, from byte 29.
+    const std::string removed = "orvane-host: removed line 2, \"Sender: <>\" and its line end: 12 bytes at byte offset 29\r\n";
+    const std::string unchanged = "orvane-host: nothing changed (" + std::to_string(plain.size()) + " bytes)\r\n";
+
+    // From a file, and from a pipe whose writer has closed its end.
+    const OwnedHandle receiptFile(
+        CreateFileA(receiptPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    OwnedHandle pipeRead, pipeWrite;
+    ASSERT_TRUE(CreatePipe(pipeRead.Receive(), pipeWrite.Receive(), nullptr, 0));
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(pipeWrite.Get(), plain.data(), static_cast<DWORD>(plain.size()), &written, nullptr));
+    pipeWrite.Close();
+    struct Case {
+        std::string Arguments;
+        HANDLE Input;
+        std::string Output;
+        std::string Errors;
+    };
+    const Case cases[] = {
+        { "send " + Quoted(receiptPath), nullptr, "Subject: Read Receipt for x\r\n\r\nRead.\r\n", removed },
+        { "send " + Quoted(receiptPath) + " -o -", nullptr, "Subject: Read Receipt for x\r\n\r\nRead.\r\n", removed },
+        { "send " + Quoted(plainPath), nullptr, plain, unchanged },
+        { "send -", receiptFile.Get(), "Subject: Read Receipt for x\r\n\r\nRead.\r\n", removed },
+        { "send -", pipeRead.Get(), plain, unchanged },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Arguments);
+        SeparateRun run = RunHostApart(c.Arguments, c.Input, scratch);
         EXPECT_EQ(run.ExitCode, 0u);
-        EXPECT_EQ(run.Output, "Subject: Read Receipt for x\r\n\r\nRead.\r\n");
+        EXPECT_EQ(run.Output, c.Output);
+        EXPECT_EQ(run.Errors, c.Errors);
+    }
+}
+
+// The placing of what changed, from the text before and after: a removal that
+// could lie in two places is the whole line; other removals and changes by
+// their first byte.
+TEST(StandInHost, PlacesWhatThePluginChanged)
+{
+    ScratchFolder scratch;
+    struct Case {
+        const char* Text;
+        const char* Said;
+    };
+    // clang-format off
+    const Case cases[] = {
+        { "Subject: Read Receipt for x\nSender: <>\n\nRead.\n",
+            "removed line 2, \"Sender: <>\" and its line end: 11 bytes at byte offset 28" },
+        { "Sender: <>\r\nSubject: Read Receipt for x\r\n\r\nRead.\r\n",
+            "removed line 1, \"Sender: <>\" and its line end: 12 bytes at byte offset 0" },
+        { "Subject: Read Receipt for x\r\nSender: <>\r\nSender: <>\r\n\r\n",
+            "removed line 2, \"Sender: <>\" and its line end: 12 bytes at byte offset 29" },
+        { "Subject: Read Receipt for x\r\n\r\nSender: <>\r\n", "nothing changed (43 bytes)" },
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const std::string input = scratch.Path + "message.eml";
+        WriteFileBytes(input, c.Text);
+        SeparateRun run = RunHostApart("send " + Quoted(input), nullptr, scratch);
+        EXPECT_EQ(run.ExitCode, 0u);
+        EXPECT_EQ(run.Errors, std::string("orvane-host: ") + c.Said + "\r\n");
+    }
+}
+
+// As Windows documents them: CON, PRN, AUX, NUL, COM1-9 and LPT1-9, the
+// superscript digits 1, 2 and 3 among the ports' digits.
+TEST(StandInHost, TakesTheDeviceNamesThatWindowsReserves)
+{
+    struct Case {
+        const wchar_t* Name;
+        const wchar_t* Device;
+    };
+    const Case cases[] = {
+        { L"con", L"CON" },
+        { L"Prn.txt", L"PRN" },
+        { L"aux.tar.gz", L"AUX" },
+        { L"NUL  .eml", L"NUL" },
+        { L"com1", L"COM1" },
+        { L"COM9.log", L"COM9" },
+        { L"lpt5", L"LPT5" },
+        { L"COM\u00B9", L"COM\u00B9" },
+        { L"lpt\u00B2.txt", L"LPT\u00B2" },
+        { L"LPT\u00B3", L"LPT\u00B3" },
+        { L"COM0", L"" },
+        { L"LPT0.txt", L"" },
+        { L"COM10", L"" },
+        { L"COM\u2074", L"" }, // superscript 4
+        { L"COM\uFF79", L"" }, // half-width katakana, byte 0xB9 in 932
+        { L"CONSOLE", L"" },
+        { L"my con.txt", L"" },
+        { L"", L"" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8(c.Name));
+        EXPECT_EQ(ReservedDevice(c.Name), c.Device);
+    }
+}
+
+// The argument check on the ANSI code pages of Japanese, Western and UTF-8
+// systems: where the first character that the page cannot hold lies.
+TEST(StandInHost, FindsTheCharacterThatACodePageCannotHold)
+{
+    constexpr std::size_t kNone = std::wstring::npos;
+    struct Case {
+        UINT CodePage;
+        const wchar_t* Text;
+        std::size_t At;
+        std::size_t Units;
+    };
+    const Case cases[] = {
+        { 932, L"C:\\\u65E5\u672C\\mail.eml", kNone, 0 },
+        { 932, L"ab\u00E4c", 2, 1 },   // no look-alike 'a'
+        { 932, L"x\U0001F600", 1, 2 }, // beyond the BMP
+        { 1252, L"ab\u00E4c", kNone, 0 },
+        { 1252, L"\u65E5", 0, 1 },
+        { 1252, L"a\u0101", 1, 1 }, // a with macron: its look-alike is 'a'
+        { CP_UTF8, L"ab\u00E4\u65E5\U0001F600", kNone, 0 },
+        { CP_UTF8, L"ab\xD800\x63", 2, 1 }, // a lone surrogate before 'c'
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.CodePage) + ": " + Utf8(c.Text));
+        std::size_t units = 0;
+        EXPECT_EQ(UnheldCharacter(c.Text, c.CodePage, units), c.At);
+        if (c.At != kNone) {
+            EXPECT_EQ(units, c.Units);
+        }
     }
 }
 
@@ -318,7 +502,8 @@ TEST(StandInHost, WarnsOfANulByteAndSendsTheTextBeforeItAsTheMailClientWould)
     EXPECT_EQ(run.Output,
         // clang-format off
         "orvane-host: warning: " + input + " holds a NUL byte at offset 48; the mail client would hand the plug-in only "
-        "the 48 bytes before it, and so does this host\r\n");
+        "the 48 bytes before it, and so does this host\r\n"
+        "orvane-host: removed line 2, \"Sender: <>\" and its line end: 12 bytes at byte offset 29\r\n");
     // clang-format on
     EXPECT_EQ(ReadFileBytes(output), "Subject: Read Receipt for x\r\n\r\nRead.");
 }

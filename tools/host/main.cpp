@@ -1,11 +1,13 @@
 // The stand-in host: loads the plug-in as the mail client does and drives it
 // from the command line. Every failure is said in words, and none aborts; a
-// crash in the plug-in ends the program, with the call that crashed named.
+// crash or an abort() in the plug-in ends the program, with the call named.
 #include <windows.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -18,6 +20,7 @@
 #include "tools/harness/owned_handle.h"
 #include "tools/harness/plugin_paths.h"
 #include "tools/host/host_entry_points.h"
+#include "tools/host/windows_names.h"
 
 namespace {
 
@@ -32,30 +35,34 @@ constexpr char kUsage[] =
     "                       a host of 2.00.06 or later must export BKA_SetStatus\n"
     "  --help, -h           print this and end\n"
     "commands:\n"
-    "  send FILE [-o OUT]   pass FILE to BKC_OnSend as an outgoing message and write\n"
-    "                       the text as the plug-in left it to OUT (default, and\n"
-    "                       with -o -: standard output); like the mail client's,\n"
-    "                       the text ends at its first NUL byte. Under Wine the\n"
-    "                       Wine server opens a path under /dev, not this program:\n"
-    "                       -o /dev/stdout writes to the server's own output,\n"
-    "                       which goes nowhere\n"
+    "  send FILE [-o OUT]   pass FILE (- for standard input) to BKC_OnSend as an\n"
+    "                       outgoing message and write the text as the plug-in left\n"
+    "                       it to the file OUT (default, and with -o -: standard\n"
+    "                       output); standard error tells what the plug-in changed.\n"
+    "                       Like the mail client's, the text ends at its first NUL\n"
+    "                       byte. OUT is a file: a device or a pipe is refused\n"
+    "                       (under Wine a path under /dev is the Wine server's)\n"
     "  status               start the plug-in and tell whether it is active\n"
     "  info                 print the four fields BKC_OnPlugInInfo fills\n"
     "  version FILE         print the ten version values of any module FILE, then the\n"
     "                       file and product version numbers of its fixed part\n"
     "messages and the texts of info and version are printed as UTF-8\n";
 
-std::string ToUtf8(const std::wstring& wide)
+std::string ToCodePage(const std::wstring& wide, UINT codePage)
 {
     int wideLength = static_cast<int>(wide.size());
-    int utf8Length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
-    std::string utf8(utf8Length, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, &utf8[0], utf8Length, nullptr, nullptr);
-    return utf8;
+    int length = WideCharToMultiByte(codePage, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
+    std::string text(length, '\0');
+    WideCharToMultiByte(codePage, 0, wide.data(), wideLength, &text[0], length, nullptr, nullptr);
+    return text;
 }
 
-// Text of the ANSI code page as UTF-8, so that it reads right on a UTF-8 terminal.
-std::string ToUtf8(const char* text, size_t length)
+std::string ToUtf8(const std::wstring& wide)
+{
+    return ToCodePage(wide, CP_UTF8);
+}
+
+std::wstring FromAnsi(const char* text, size_t length)
 {
     if (length == 0)
         return {};
@@ -63,7 +70,13 @@ std::string ToUtf8(const char* text, size_t length)
     int wideLength = MultiByteToWideChar(CP_ACP, 0, text, bytes, nullptr, 0);
     std::wstring wide(wideLength, L'\0');
     MultiByteToWideChar(CP_ACP, 0, text, bytes, &wide[0], wideLength);
-    return ToUtf8(wide);
+    return wide;
+}
+
+// Text of the ANSI code page as UTF-8, so that it reads right on a UTF-8 terminal.
+std::string ToUtf8(const char* text, size_t length)
+{
+    return ToUtf8(FromAnsi(text, length));
 }
 
 // Messages hold paths and the system's words, both in the ANSI code page.
@@ -102,33 +115,23 @@ std::string SystemMessage(DWORD error, const std::string& path)
     return words + (words.empty() ? "" : " ") + "(error " + std::to_string(error) + ")";
 }
 
-// The device whose name the file's name is, with or without an extension, or
-// empty: Windows reserves these names in every folder.
-std::string DeviceName(const std::string& path)
+// Why the path names a device that Windows reserves in every folder, or empty.
+std::string DeviceProblem(const std::string& path)
 {
-    std::string stem = path.substr(NameStart(path));
-    stem.resize(std::min(stem.size(), stem.find('.')));
-    stem.erase(stem.find_last_not_of(' ') + 1);
-    // The names are ASCII, and no lead byte of a double-byte character is.
-    for (char& c : stem)
-        c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    for (const char* device : { "CON", "PRN", "AUX", "NUL" }) {
-        if (stem == device)
-            return stem;
-    }
-    bool port = stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0);
-    return port && stem[3] >= '0' && stem[3] <= '9' ? stem : std::string();
+    const size_t start = NameStart(path);
+    const std::wstring device = ReservedDevice(FromAnsi(path.c_str() + start, path.size() - start));
+    if (device.empty())
+        return {};
+    return ToCodePage(device, CP_ACP) + " is a device name that Windows reserves in every folder, with any extension: give the file another name";
 }
 
 // What a name that the file system gives no attributes for is, when it is
 // there at all: a device or a pipe opens, but has no file's attributes.
 std::string NoFileProblem(const std::string& path, DWORD error)
 {
-    std::string device = DeviceName(path);
+    std::string device = DeviceProblem(path);
     if (!device.empty())
-        return device +
-            " is a device name that Windows reserves in every folder, with any extension: give the"
-            " file another name";
+        return device;
     const OwnedHandle opened(CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_EXISTING, 0, nullptr));
     if (!opened.Valid())
@@ -233,6 +236,30 @@ std::string ReadMessage(const std::string& path, std::unique_ptr<char[]>& text, 
     return problem;
 }
 
+// Standard input to its end and a terminator after it, or the reason why not.
+std::string ReadStandardInput(std::unique_ptr<char[]>& text, size_t& length)
+{
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    std::string read;
+    try {
+        std::vector<char> chunk(1 << 16);
+        DWORD got = 0;
+        BOOL readSome = FALSE;
+        while ((readSome = ReadFile(in, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr)) && got)
+            read.append(chunk.data(), got);
+        // A pipe whose writer has closed its end is at its end.
+        if (!readSome && GetLastError() != ERROR_BROKEN_PIPE)
+            return SystemMessage(GetLastError(), "");
+        text.reset(new char[read.size() + 1]);
+    } catch (const std::bad_alloc&) {
+        return "it is too large to hold in memory";
+    }
+    length = read.size();
+    std::memcpy(text.get(), read.data(), length);
+    text[length] = '\0';
+    return {};
+}
+
 // Writes all the bytes, or tells why not.
 std::string WriteAll(HANDLE to, const char* bytes, size_t length, const std::string& path)
 {
@@ -275,6 +302,54 @@ int CallPlugin(const char* name, Proc proc, Arguments... arguments)
     return result;
 }
 
+// abort() in the plug-in, whose runtime is this program's, raises SIGABRT;
+// the runtime would then end the program with exit code 3 and no word.
+void SayWhichCallAborted(int)
+{
+    std::fprintf(stderr, "orvane-host: the plug-in called abort() in %s; the program ends with exit code 3\n",
+        g_pluginCall ? g_pluginCall : "none of its calls");
+    std::_Exit(3);
+}
+
+// What the plug-in did to the text, for standard error: nothing, the bytes it
+// removed (the line, when they are one, with its number) and where, or where
+// its other change begins. Where the same bytes around a removal let it lie in
+// more than one place ("\r\nSender: <>" or "Sender: <>\r\n"), it is the
+// first place where they are a whole line, or else the first place of all.
+std::string WhatChanged(const std::string& before, const char* after)
+{
+    const size_t was = before.size(), now = std::strlen(after);
+    if (now == was && before.compare(0, was, after, now) == 0)
+        return "nothing changed (" + std::to_string(was) + " bytes)";
+    const size_t shorter = std::min(was, now);
+    size_t same = 0, sameAtEnd = 0;
+    while (same < shorter && before[same] == after[same])
+        ++same;
+    while (sameAtEnd < shorter && before[was - 1 - sameAtEnd] == after[now - 1 - sameAtEnd])
+        ++sameAtEnd;
+    const auto lineOf = [&before](size_t offset) {
+        return std::to_string(1 + std::count(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+    };
+    if (now < was && same + sameAtEnd >= now) {
+        const size_t count = was - now;
+        const auto wholeLine = [&before, count](size_t at) {
+            return (at == 0 || before[at - 1] == '\n') && before.find('\n', at) == at + count - 1;
+        };
+        size_t at = now - sameAtEnd;
+        while (at < same && !wholeLine(at))
+            ++at;
+        if (!wholeLine(at))
+            at = now - sameAtEnd;
+        const std::string place = std::to_string(count) + " bytes at byte offset " + std::to_string(at);
+        if (!wholeLine(at))
+            return "removed " + place + " (line " + lineOf(at) + ")";
+        const size_t end = count > 1 && before[at + count - 2] == '\r' ? count - 2 : count - 1;
+        return "removed line " + lineOf(at) + ", \"" + before.substr(at, end) + "\" and its line end: " + place;
+    }
+    return "the text changed from byte offset " + std::to_string(same) + " (line " + lineOf(same) + "): "
+        + std::to_string(was) + " bytes before, " + std::to_string(now) + " after";
+}
+
 using NoArgProc = int(WINAPI*)();
 using SendProc = int(WINAPI*)(char*);
 using InfoProc = int(WINAPI*)(PlugInInfoRecord*);
@@ -285,35 +360,50 @@ int Send(const LoadedPlugin& plugin, const std::string& input, const std::string
     if (!onSend)
         return Fail("the plug-in lacks BKC_OnSend");
 
+    const bool fromStandardInput = input == "-";
+    const std::string source = fromStandardInput ? "the standard input" : input;
     std::unique_ptr<char[]> text;
     size_t length = 0;
-    std::string problem = ReadMessage(input, text, length);
+    std::string problem = fromStandardInput ? ReadStandardInput(text, length) : ReadMessage(input, text, length);
     if (!problem.empty())
-        return Fail("cannot read " + input + ": " + problem);
+        return Fail("cannot read " + source + ": " + problem);
     if (const void* nul = std::memchr(text.get(), '\0', length)) {
         size_t before = static_cast<size_t>(static_cast<const char*>(nul) - text.get());
-        Say("warning: " + input + " holds a NUL byte at offset " + std::to_string(before)
+        Say("warning: " + source + " holds a NUL byte at offset " + std::to_string(before)
             + "; the mail client would hand the plug-in only the " + std::to_string(before)
             + " bytes before it, and so does this host");
     }
+    std::string handed;
+    try {
+        handed = text.get();
+    } catch (const std::bad_alloc&) {
+        return Fail("cannot read " + source + ": it is too large to hold in memory twice, as this host does to tell what the plug-in changed");
+    }
+
+    const bool toFile = !output.empty() && output != "-";
+    OwnedHandle file;
+    if (toFile) {
+        problem = DeviceProblem(output);
+        DWORD attributes = GetFileAttributesA(output.c_str());
+        if (problem.empty() && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            problem = "it is a folder, not a file";
+        if (problem.empty()) {
+            *file.Receive() = CreateFileA(output.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (!file.Valid())
+                problem = SystemMessage(GetLastError(), output);
+            else if (GetFileType(file.Get()) != FILE_TYPE_DISK)
+                problem = "it is a device or a pipe, not a file (-o - writes to the standard output)";
+        }
+        if (!problem.empty())
+            return Fail("cannot write " + output + ": " + problem);
+    }
 
     CallPlugin("BKC_OnSend", onSend, text.get());
+    Say(WhatChanged(handed, text.get()));
 
-    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    OwnedHandle file;
-    const bool toFile = !output.empty() && output != "-";
-    std::string target = toFile ? output : "the standard output";
-    if (toFile) {
-        DWORD attributes = GetFileAttributesA(output.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-            return Fail("cannot write " + output + ": it is a folder, not a file");
-        *file.Receive() = CreateFileA(output.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-            nullptr);
-        if (!file.Valid())
-            return Fail("cannot write " + output + ": " + SystemMessage(GetLastError(), output));
-        out = file.Get();
-    }
-    problem = WriteAll(out, text.get(), std::strlen(text.get()), target);
+    const std::string target = toFile ? output : "the standard output";
+    problem = WriteAll(toFile ? file.Get() : GetStdHandle(STD_OUTPUT_HANDLE), text.get(), std::strlen(text.get()), target);
     if (!file.Close() && problem.empty())
         problem = SystemMessage(GetLastError(), output);
     return problem.empty() ? 0 : Fail("cannot write " + target + ": " + problem);
@@ -413,23 +503,17 @@ std::string UnheldArgument()
     std::unique_ptr<LPWSTR, decltype(&LocalFree)> arguments(CommandLineToArgvW(GetCommandLineW(), &count), LocalFree);
     for (int i = 1; arguments && i < count; ++i) {
         const std::wstring argument = arguments.get()[i];
-        for (size_t at = 0; at < argument.size();) {
-            int units = IS_HIGH_SURROGATE(argument[at]) && at + 1 < argument.size() ? 2 : 1;
-            char bytes[8];
-            BOOL defaulted = FALSE;
-            if (!WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, &argument[at], units, bytes, sizeof bytes, nullptr,
-                    &defaulted)
-                || defaulted) {
-                const std::wstring character = argument.substr(at, units);
-                char code[16];
-                std::snprintf(code, sizeof code, "U+%04X",
-                    units == 2 ? 0x10000 + ((character[0] - 0xD800) << 10) + (character[1] - 0xDC00) : character[0]);
-                return "the argument '" + ToUtf8(argument) + "' holds '" + ToUtf8(character) + "' (" + code
-                    + "), which the ANSI code page (" + std::to_string(GetACP())
-                    + ") cannot hold; this host, like the mail client, takes names in that code page";
-            }
-            at += units;
-        }
+        size_t units = 0;
+        const size_t at = UnheldCharacter(argument, CP_ACP, units);
+        if (at == std::wstring::npos)
+            continue;
+        const std::wstring character = argument.substr(at, units);
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X",
+            units == 2 ? 0x10000 + ((character[0] - 0xD800) << 10) + (character[1] - 0xDC00) : character[0]);
+        return "the argument '" + ToUtf8(argument) + "' holds '" + ToUtf8(character) + "' (" + code
+            + "), which the ANSI code page (" + std::to_string(GetACP())
+            + ") cannot hold; this host, like the mail client, takes names in that code page";
     }
     return {};
 }
@@ -446,6 +530,7 @@ constexpr Command kCommands[] = { { "send", true }, { "status", false }, { "info
 int main(int argc, char** argv)
 {
     SetUnhandledExceptionFilter(SayWhichCallCrashed);
+    std::signal(SIGABRT, SayWhichCallAborted);
     std::string unheld = UnheldArgument();
     if (!unheld.empty()) {
         std::fprintf(stderr, "orvane-host: %s\n", unheld.c_str());
