@@ -49,7 +49,7 @@ void RegisterAll(std::size_t size)
             benchmark::DoNotOptimize(bench::ReferenceScan(text.Data(), text.Size(), bench::kAbsentByte));
         });
         Register("reference-hinted" + suffix, kind, size, [](benchmark::State&, bench::AlignedText& text) {
-            benchmark::DoNotOptimize(bench::ReferenceScan<receipt::kPrefetchAhead>(text.Data(), text.Size(), bench::kAbsentByte));
+            benchmark::DoNotOptimize(bench::ReferenceScan<bench::kHintDistance>(text.Data(), text.Size(), bench::kAbsentByte));
         });
         Register("naive" + suffix, kind, size, [](benchmark::State&, bench::AlignedText& text) {
             benchmark::DoNotOptimize(NaiveScan(text.Data(), text.Size(), bench::kAbsentByte));
