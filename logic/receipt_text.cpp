@@ -524,10 +524,34 @@ SSE2_WITHOUT_ADDRESS_SANITIZER void MoveTailSse2(char* to, const char* from)
 
 #endif
 
-Path ChosenPath()
+namespace {
+
+bool UsesSse2()
 {
 #if ORVANE_RECEIPT_SSE2 && !defined(ORVANE_ADDRESS_SANITIZER)
-    if (__builtin_cpu_supports("sse2"))
+    return __builtin_cpu_supports("sse2");
+#else
+    return false;
+#endif
+}
+
+template <Findings (*Scan)(const char*), void (*MoveTail)(char*, const char*)>
+bool RemoveWith(char* text)
+{
+    const Findings found = Scan(text);
+    if (found.SenderLine == kNone || found.Receipt == kNone)
+        return false;
+    // One move of the tail, terminator included, over the line.
+    MoveTail(text + found.SenderLine, text + found.SenderLineEnd);
+    return true;
+}
+
+} // namespace
+
+Path ChosenPath()
+{
+#if ORVANE_RECEIPT_SSE2
+    if (UsesSse2())
         return { &ScanSse2, &MoveTailSse2 };
 #endif
     return { &ScanBytes, &MoveTailBytes };
@@ -535,13 +559,11 @@ Path ChosenPath()
 
 bool RemoveEmptySenderLine(char* text)
 {
-    const Path path = ChosenPath();
-    const Findings found = path.Scan(text);
-    if (found.SenderLine == kNone || found.Receipt == kNone)
-        return false;
-    // One move of the tail, terminator included, over the line.
-    path.MoveTail(text + found.SenderLine, text + found.SenderLineEnd);
-    return true;
+#if ORVANE_RECEIPT_SSE2
+    if (UsesSse2())
+        return RemoveWith<&ScanSse2, &MoveTailSse2>(text);
+#endif
+    return RemoveWith<&ScanBytes, &MoveTailBytes>(text);
 }
 
 } // namespace receipt

@@ -89,7 +89,8 @@ Path ChosenPath();
 // When the NUL-terminated text holds the receipt marker and its header an
 // empty sender line, removes the first such line, its line end included, in
 // place, with one move of the tail, and returns true. Never writes past the
-// terminator; allocates nothing. Chooses its path once.
+// terminator; allocates nothing. Chooses its path once a call, the one that
+// ChosenPath gives.
 bool RemoveEmptySenderLine(char* text);
 
 } // namespace receipt
