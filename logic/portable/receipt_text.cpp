@@ -1,5 +1,6 @@
 #include "logic/portable/receipt_text.h"
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -19,14 +20,15 @@ namespace receipt {
 
 namespace {
 
-// The search runs in up to three steps. The header, one line start at a
-// time, until an empty sender line or the header's end; only when it holds
-// such a line, the text from its start for the first receipt marker; when
-// that is found too, the terminator, for the move. The byte loop and the
-// SSE2 path decide through the same two functions, ExamineLine and
-// ExamineEnd, so that the two find the same by construction.
-constexpr std::size_t kReceiptEnd = kReceiptMarkerLength - 1;
-constexpr char kReceiptLast = kReceiptMarker[kReceiptEnd];
+// The search runs in up to two steps: the header, one line start at a time,
+// until an empty sender line or the header's end; and only when it holds
+// such a line, the text from its start for the first receipt marker. The
+// byte loop and the SSE2 path decide through the same two functions,
+// ExamineLine and ExamineMarkerEnd; the SSE2 path runs them on every
+// position that its filters let through, and each filter lets through every
+// position where they can find something, so the two find the same.
+constexpr std::size_t kReceiptLastAt = kReceiptMarkerLength - 1;
+constexpr char kReceiptLast = kReceiptMarker[kReceiptLastAt];
 static_assert(kReceiptMarker[0] == 'S' && kReceiptLast == 'r');
 
 // Compares up to the first differing byte: the terminator differs from every
@@ -40,92 +42,95 @@ bool StandsAt(const char* at, const char* marker, std::size_t markerLength)
     return true;
 }
 
-// When nothing but blanks (spaces and tabs) stand between `rest` and the end
-// of its line (CR LF, a lone LF, the terminator, or a CR before it): where
-// that end stops, past its LF, or the terminator itself. Otherwise null.
-// Stops at the first byte that cannot belong to such an end, so never reads
-// past the terminator.
-const char* LineEndAfterBlanks(const char* rest)
+// When nothing but blanks (spaces and tabs) stand between text + at and the
+// end of its line (CR LF, a lone LF, the terminator, or a CR before it):
+// where that end stops, past its LF, or the terminator itself. Otherwise
+// kNone. Stops at the first byte that cannot belong to such an end, so never
+// reads past the terminator.
+std::size_t LineEndAfterBlanks(const char* text, std::size_t at)
 {
-    while (*rest == ' ' || *rest == '\t')
-        ++rest;
-    if (*rest == '\r')
-        ++rest;
-    if (*rest == '\n')
-        return rest + 1;
-    return *rest ? nullptr : rest;
+    while (text[at] == ' ' || text[at] == '\t')
+        ++at;
+    if (text[at] == '\r')
+        ++at;
+    if (text[at] == '\n')
+        return at + 1;
+    return text[at] ? kNone : at;
 }
 
-// At a line start: the header's empty line, or an empty sender line. Reads
-// ahead only up to the first byte that rules the line out, so never past the
-// terminator.
-__attribute__((noinline)) void ExamineLineCandidate(const char* line, Markers& found)
+// At a line start: the header's empty line, or an empty sender line; true
+// when it is one of them. Reads ahead only up to the first byte that rules
+// the line out, so never past the terminator.
+__attribute__((noinline)) bool ExamineLineCandidate(const char* text, std::size_t line, Findings& found)
 {
-    if (*line == '\n' || (*line == '\r' && (line[1] == '\n' || !line[1]))) {
+    const char* at = text + line;
+    if (*at == '\n' || (*at == '\r' && (at[1] == '\n' || !at[1]))) {
         found.HeaderEnd = line;
-    } else if (StandsAt(line, kSenderMarker, kSenderMarkerLength)) {
-        if (const char* lineEnd = LineEndAfterBlanks(line + kSenderMarkerLength)) {
-            found.SenderLine = line;
-            found.SenderLineEnd = lineEnd;
-        }
+        return true;
     }
+    if (!StandsAt(at, kSenderMarker, kSenderMarkerLength))
+        return false;
+    const std::size_t lineEnd = LineEndAfterBlanks(text, line + kSenderMarkerLength);
+    if (lineEnd == kNone)
+        return false;
+    found.SenderLine = line;
+    found.SenderLineEnd = lineEnd;
+    return true;
 }
 
-// What a line start holds: ExamineLine alone decides it. The byte loop runs
-// it on every line start, the SSE2 path on those that its line-start filter
-// cannot rule out. Only a line that starts with one of these bytes can be the
-// header's empty line or an empty sender line: the test that rules out
-// nearly every line stays inline.
-inline void ExamineLine(const char* line, Markers& found)
+// What the line start at text + line holds, and whether the header's walk
+// ends there: ExamineLine alone decides it. Only a line that starts with one
+// of these bytes can be the header's empty line or an empty sender line: the
+// test that rules out nearly every line stays inline.
+inline bool ExamineLine(const char* text, std::size_t line, Findings& found)
 {
-    if (*line == '\n' || *line == '\r' || *line == kSenderMarker[0])
-        ExamineLineCandidate(line, found);
+    const char first = text[line];
+    return (first == '\n' || first == '\r' || first == kSenderMarker[0]) && ExamineLineCandidate(text, line, found);
 }
 
-// Whether the header's walk has ended on one of the two lines it seeks.
-bool HeaderSettled(const Markers& found)
+// Looks for the receipt marker as having its last byte at text[last]:
+// ExamineMarkerEnd alone decides where a marker stands. Reads only bytes
+// before text + last, and those of the marker up to the first that differs.
+inline void ExamineMarkerEnd(const char* text, std::size_t last, Findings& found)
 {
-    return found.HeaderEnd || found.SenderLine;
-}
-
-// Looks for the receipt marker as ending at text[end]: ExamineEnd alone
-// decides where it ends. The byte loop runs it on every position, the SSE2
-// path on those that its filters cannot rule out.
-inline void ExamineEnd(const char* text, std::size_t end, Markers& found)
-{
-    if (text[end] == kReceiptLast && end >= kReceiptEnd && text[end - kReceiptEnd] == kReceiptMarker[0]
-        && StandsAt(text + end - kReceiptEnd, kReceiptMarker, kReceiptMarkerLength))
-        found.Receipt = text + end - kReceiptEnd;
+    if (text[last] == kReceiptLast && last >= kReceiptLastAt && text[last - kReceiptLastAt] == kReceiptMarker[0]
+        && StandsAt(text + last - kReceiptLastAt, kReceiptMarker, kReceiptMarkerLength))
+        found.Receipt = last - kReceiptLastAt;
 }
 
 } // namespace
 
-Markers ScanBytes(const char* text)
+Findings ScanBytes(const char* text)
 {
-    Markers found;
-    std::size_t end = 0;
-    for (ExamineLine(text, found); !HeaderSettled(found); ExamineLine(text + ++end, found)) {
-        while (text[end] && text[end] != '\n')
-            ++end;
-        if (!text[end]) {
-            found.Terminator = text + end;
+    Findings found;
+    std::size_t at = 0;
+    while (!ExamineLine(text, at, found)) {
+        while (text[at] && text[at] != '\n')
+            ++at;
+        if (!text[at]) {
+            found.Terminator = at;
             return found;
         }
+        ++at;
     }
-    if (found.HeaderEnd)
+    if (found.HeaderEnd != kNone)
         return found;
-    for (end = 0; text[end] && !found.Receipt; ++end)
-        ExamineEnd(text, end, found);
-    if (!found.Receipt)
-        found.Terminator = text + end;
+    for (at = 0; text[at] && found.Receipt == kNone; ++at)
+        ExamineMarkerEnd(text, at, found);
+    if (found.Receipt == kNone)
+        found.Terminator = at;
     return found;
+}
+
+void MoveTailBytes(char* to, const char* from)
+{
+    std::memmove(to, from, std::strlen(from) + 1);
 }
 
 #if ORVANE_RECEIPT_SSE2
 
 // Compiled for SSE2 whatever the rest of the build targets, and kept out of
-// AddressSanitizer's checks: these functions read whole aligned blocks, so
-// past the terminator inside the cache line that holds it.
+// AddressSanitizer's checks: these functions read whole aligned blocks.
 #define SSE2_WITHOUT_ADDRESS_SANITIZER __attribute__((target("sse2"), no_sanitize_address))
 
 namespace {
@@ -135,38 +140,51 @@ namespace {
 constexpr std::size_t kCacheLine = 64;
 constexpr std::size_t kBlock = 16;
 
-// How far before the marker's byte at `end` its nearest space stands.
-constexpr std::size_t SpaceBefore(const char* marker, std::size_t end)
+// The offset of the first `unit`-aligned boundary at or after text + at.
+inline std::size_t FirstBoundary(const char* text, std::size_t at, std::size_t unit)
 {
-    std::size_t distance = 1;
-    while (marker[end - distance] != ' ')
-        ++distance;
-    return distance;
-}
-constexpr std::size_t kSpaceReach = SpaceBefore(kReceiptMarker, kReceiptEnd);
-static_assert(kSpaceReach < kCacheLine, "a cache line's tail is all that the next one's space filter asks about");
-
-// LF and CR, which start an empty line, lie at most this far above LF; a
-// tab, which starts a folded line, lies below it.
-constexpr char kLineEndAbove = '\r' - '\n';
-
-constexpr std::size_t kPairDistance = 10;
-constexpr char kPairValue = kReceiptLast ^ kReceiptMarker[kReceiptEnd - kPairDistance];
-
-SSE2_WITHOUT_ADDRESS_SANITIZER inline __m128i LoadBlock(const char* block)
-{
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(block));
+    const auto start = reinterpret_cast<std::uintptr_t>(text);
+    return (start + at + unit - 1) / unit * unit - start;
 }
 
-// The 16 bytes that begin `distance` bytes before the block. Each step
-// starts its blocks far enough into the text that they never lie before it:
-// they lie in cache lines that the step reads anyway, in the text, or in the
-// terminator's cache line past the terminator. So this reads back across a
-// cache line, and at a page's first cache line across a page, safely: those
-// bytes are the text's.
-SSE2_WITHOUT_ADDRESS_SANITIZER inline __m128i LoadBefore(const char* block, std::size_t distance)
+// For the debug builds' checks: whether the text's bytes in the cache line
+// before the one that holds text + at hold no terminator. Every read comes
+// in order of the cache lines, so a read one cache line too far finds the
+// terminator there; the bytes it looks at lie in the text, or in that
+// cache line before the terminator.
+[[maybe_unused]] bool CacheLineReached(const char* text, std::size_t at)
 {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(block - distance));
+    const std::size_t into = reinterpret_cast<std::uintptr_t>(text + at) % kCacheLine;
+    const std::size_t start = at > into ? at - into : 0;
+    const std::size_t before = start > kCacheLine ? kCacheLine : start;
+    return !std::memchr(text + start - before, 0, before);
+}
+
+// The one aligned read. Contract: text + at is 16-byte aligned, and no
+// terminator stands before the cache line that holds it. Then that cache
+// line lies from the text's first cache line to the terminator's, and the
+// block from text + at on: the block holds no byte before the text, and
+// lies on a page that holds a byte of the text, since a page is a whole
+// number of cache lines. It may hold bytes past the terminator, or past the
+// header's end, inside that cache line.
+SSE2_WITHOUT_ADDRESS_SANITIZER inline __m128i Block(const char* text, std::size_t at)
+{
+    assert(reinterpret_cast<std::uintptr_t>(text + at) % kBlock == 0);
+    assert(CacheLineReached(text, at));
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(text + at));
+}
+
+// The 16 bytes that begin `distance` bytes before the block at text + at.
+// Contract: Block's for text + at, and at least `distance` (at most a
+// block) bytes of text before it. Then its bytes before the block are the
+// text's (they stand before a cache line that no terminator comes before,
+// or in that cache line before text + at), and the rest are the block's.
+SSE2_WITHOUT_ADDRESS_SANITIZER inline __m128i BlockBefore(const char* text, std::size_t at, std::size_t distance)
+{
+    assert(distance <= kBlock && at >= distance);
+    assert(reinterpret_cast<std::uintptr_t>(text + at) % kBlock == 0);
+    assert(CacheLineReached(text, at));
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at - distance));
 }
 
 SSE2_WITHOUT_ADDRESS_SANITIZER inline __m128i Bytes(char value)
@@ -174,241 +192,334 @@ SSE2_WITHOUT_ADDRESS_SANITIZER inline __m128i Bytes(char value)
     return _mm_set1_epi8(value);
 }
 
-// The filters. The SSE2 path rules out whole cache lines with them, and runs
-// ExamineLine on every lane that the line-start filter lets through before
-// the terminator, and ExamineEnd on every lane that the pair filter lets
-// through, in order. Between them the filters let through the terminator and
-// every lane where a step can find something (their constants are taken from
-// the markers, or checked against them), so that the path finds what the
-// byte loop finds, and no cache line is skipped past the text.
+// The filters. Each gives for the block at text + at the bytes that are
+// zero on the lanes it lets through; each lets the terminator through, and
+// each call below keeps its blocks' contract. The SSE2 path runs
+// ExamineLine or ExamineMarkerEnd on the lanes let through, in order, up to
+// the terminator.
 //
-// The line-start filter, for the header: a lane right after an LF whose
-// byte lies from LF to CR or is the "S" of "Sender: <>". An empty line
-// starts with LF or CR, an empty sender line with "S"; the header's other
-// lines start with a name or, folded, with a blank, so that nearly every
-// line of a header is ruled out whole, and most of those the filter lets
-// through are a "Subject:" or "Sender:" line.
-//
+// For the header, two. LineEndOrTerminator lets through every LF, and the
+// walk examines the line start after each one, a byte it reads on its own.
+// LineStartOrTerminator lets through a lane right after an LF whose byte is
+// at most CR or is the "S" of "Sender: <>": an empty line starts with LF or
+// CR, an empty sender line with "S". It also lets through a folded line's
+// tab, which ExamineLine rules out: looser, but one test less a block.
+SSE2_WITHOUT_ADDRESS_SANITIZER inline __m128i LineEndOrTerminator(const char* text, std::size_t at)
+{
+    const __m128i bytes = Block(text, at);
+    return _mm_min_epu8(bytes, _mm_xor_si128(bytes, Bytes('\n')));
+}
+
+SSE2_WITHOUT_ADDRESS_SANITIZER inline __m128i LineStartOrTerminator(const char* text, std::size_t at)
+{
+    const __m128i bytes = Block(text, at);
+    const __m128i first = _mm_min_epu8(_mm_subs_epu8(bytes, Bytes('\r')), _mm_xor_si128(bytes, Bytes(kSenderMarker[0])));
+    // Zero after an LF, and on the terminator, whose byte `first` lets through.
+    const __m128i afterLineEnd = _mm_min_epu8(_mm_xor_si128(BlockBefore(text, at, 1), Bytes('\n')), bytes);
+    return _mm_or_si128(first, afterLineEnd);
+}
+
 // For the receipt marker, two more. The space filter: the marker has a space
 // kSpaceReach bytes before its last byte. A cache line without a space,
 // after one without a space in its last kSpaceReach bytes, holds no
-// marker's end. So it lets through spaces, not ends: it only finds the cache
-// line from which the pair filter looks again, and a marker that ends in a
-// cache line's first lanes is covered by the rule about the one before.
-// This skips most of an attachment (base64, where spaces are rare) at about
-// the cost of reading it, but no cache line where spaces are dense. The pair
-// filter: the marker's last byte XOR the byte kPairDistance before it gives
+// marker's last byte. So it lets through spaces, not markers: it only finds
+// the cache line from which the pair filter looks again. This skips most of
+// an attachment (base64, where spaces are rare) at about the cost of
+// reading it, but no cache line where spaces are dense. The pair filter:
+// the marker's last byte XOR the byte kPairDistance before it gives
 // kPairValue, which few pairs of bytes in words or header lines give. So it
 // takes over at the first cache line that the space filter lets through,
 // and hands back after the first that it lets through itself when that
 // one's last kSpaceReach bytes hold no space.
-//
-// Each filter gives for a block the bytes that are zero on the lanes it
-// lets through; TerminatorAlone lets through only the terminator.
-SSE2_WITHOUT_ADDRESS_SANITIZER inline __m128i TerminatorAlone(const char* block)
+constexpr std::size_t SpaceBefore(const char* marker, std::size_t last)
 {
-    return LoadBlock(block);
+    std::size_t distance = 1;
+    while (marker[last - distance] != ' ')
+        ++distance;
+    return distance;
 }
+constexpr std::size_t kSpaceReach = SpaceBefore(kReceiptMarker, kReceiptLastAt);
+static_assert(kSpaceReach < kCacheLine / 2, "a cache line's tail, in its upper half, is all that the next one's space filter asks about");
 
-SSE2_WITHOUT_ADDRESS_SANITIZER inline __m128i LineStartOrTerminator(const char* block)
-{
-    const __m128i bytes = LoadBlock(block);
-    const __m128i lineEnd = _mm_subs_epu8(_mm_sub_epi8(bytes, Bytes('\n')), Bytes(kLineEndAbove));
-    const __m128i first = _mm_min_epu8(lineEnd, _mm_xor_si128(bytes, Bytes(kSenderMarker[0])));
-    return _mm_min_epu8(bytes, _mm_or_si128(first, _mm_xor_si128(LoadBefore(block, 1), Bytes('\n'))));
-}
+constexpr std::size_t kPairDistance = 10;
+constexpr char kPairValue = kReceiptLast ^ kReceiptMarker[kReceiptLastAt - kPairDistance];
 
 // A space and the terminator are the two bytes with no bit set outside 0x20.
-SSE2_WITHOUT_ADDRESS_SANITIZER inline __m128i SpaceOrTerminator(const char* block)
+SSE2_WITHOUT_ADDRESS_SANITIZER inline __m128i SpaceOrTerminator(const char* text, std::size_t at)
 {
-    return _mm_and_si128(LoadBlock(block), Bytes(~' '));
+    return _mm_and_si128(Block(text, at), Bytes(~' '));
 }
 
-SSE2_WITHOUT_ADDRESS_SANITIZER inline __m128i PairOrTerminator(const char* block)
+SSE2_WITHOUT_ADDRESS_SANITIZER inline __m128i PairOrTerminator(const char* text, std::size_t at)
 {
-    const __m128i bytes = LoadBlock(block);
-    return _mm_min_epu8(bytes, _mm_xor_si128(_mm_xor_si128(bytes, LoadBefore(block, kPairDistance)), Bytes(kPairValue)));
+    const __m128i bytes = Block(text, at);
+    return _mm_min_epu8(bytes, _mm_xor_si128(_mm_xor_si128(bytes, BlockBefore(text, at, kPairDistance)), Bytes(kPairValue)));
 }
 
-using Filter = __m128i (*)(const char*);
+using Filter = __m128i (*)(const char* text, std::size_t at);
 
 SSE2_WITHOUT_ADDRESS_SANITIZER inline unsigned ZeroLanes(__m128i filtered)
 {
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(filtered, _mm_setzero_si128())));
 }
 
-// Whether the filter lets any lane of the cache line through: one test for
-// its four blocks.
+// Whether the filter lets any lane of the cache line at text + at through:
+// one test for its four blocks.
 template <Filter Filtered>
-SSE2_WITHOUT_ADDRESS_SANITIZER inline bool LetsAnyThrough(const char* cacheLine)
+SSE2_WITHOUT_ADDRESS_SANITIZER inline bool LetsAnyThrough(const char* text, std::size_t at)
 {
-    return ZeroLanes(_mm_min_epu8(_mm_min_epu8(Filtered(cacheLine), Filtered(cacheLine + kBlock)),
-               _mm_min_epu8(Filtered(cacheLine + 2 * kBlock), Filtered(cacheLine + 3 * kBlock))))
+    return ZeroLanes(_mm_min_epu8(_mm_min_epu8(Filtered(text, at), Filtered(text, at + kBlock)),
+               _mm_min_epu8(Filtered(text, at + 2 * kBlock), Filtered(text, at + 3 * kBlock))))
         != 0;
 }
 
-// The lanes of the cache line, or of its first kBlocks blocks, that the
-// filter lets through, byte i on bit i.
-template <Filter Filtered, std::size_t kBlocks = kCacheLine / kBlock>
-SSE2_WITHOUT_ADDRESS_SANITIZER inline std::uint64_t LanesLetThrough(const char* cacheLine)
-{
-    std::uint64_t lanes = 0;
-    for (std::size_t block = 0; block != kBlocks * kBlock; block += kBlock)
-        lanes |= std::uint64_t { ZeroLanes(Filtered(cacheLine + block)) } << block;
-    return lanes;
-}
+// Lanes of a cache line, byte i on bit i, in two halves of 32: a 32-bit
+// build keeps each in a register.
+struct Lanes {
+    std::uint32_t Low;
+    std::uint32_t High;
+};
 
-// The first cache line from text + end on that the filter lets through,
-// with a hint for the one kPrefetchAhead ahead of each that it skips. A function
-// of its own: inlined into the scan, the 32-bit build runs short of its
-// eight vector registers and loads the filters' constants again for every
-// block.
+// The lanes of the cache line at text + at that the filter lets through.
 template <Filter Filtered>
-__attribute__((noinline)) SSE2_WITHOUT_ADDRESS_SANITIZER std::size_t FirstLetThrough(const char* text, std::size_t end)
+SSE2_WITHOUT_ADDRESS_SANITIZER inline Lanes LanesLetThrough(const char* text, std::size_t at)
 {
-    for (; !LetsAnyThrough<Filtered>(text + end); end += kCacheLine)
-        _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(text + end) + kPrefetchAhead), _MM_HINT_T0);
-    return end;
+    return { ZeroLanes(Filtered(text, at)) | ZeroLanes(Filtered(text, at + kBlock)) << kBlock,
+        ZeroLanes(Filtered(text, at + 2 * kBlock)) | ZeroLanes(Filtered(text, at + 3 * kBlock)) << kBlock };
 }
 
-// The lanes before the terminator's; all lanes without one.
-inline std::uint64_t LanesBefore(std::uint64_t terminatorLane)
+// The same for the one block at text + at.
+template <Filter Filtered>
+SSE2_WITHOUT_ADDRESS_SANITIZER inline Lanes BlockLanesLetThrough(const char* text, std::size_t at)
 {
-    return (terminatorLane & (0 - terminatorLane)) - 1;
+    return { ZeroLanes(Filtered(text, at)), 0 };
 }
 
-inline std::size_t FirstLane(std::uint64_t lanes)
+// The first cache line from text + at on, before text + end, that the
+// filter lets through; end when there is none. A function of its own:
+// inlined into its caller, the 32-bit build runs short of its eight vector
+// registers and loads the filters' constants again for every block.
+template <Filter Filtered>
+__attribute__((noinline)) SSE2_WITHOUT_ADDRESS_SANITIZER std::size_t FirstLetThrough(const char* text, std::size_t at, std::size_t end = kNone)
 {
-    return static_cast<std::size_t>(__builtin_ctzll(lanes));
+    while (at != end && !LetsAnyThrough<Filtered>(text, at))
+        at += kCacheLine;
+    return at;
 }
 
-// The offset of the first `unit`-aligned boundary with `before` bytes of
-// text before it.
-inline std::size_t FirstBoundary(const char* text, std::size_t before, std::size_t unit)
+// The first cache line from text + at on that may hold an LF or the
+// terminator: one with a byte of at most LF, which the least of its four
+// blocks shows, in one test a cache line. It lets through tabs and other
+// control bytes too, after which the LF walk finds no LF.
+__attribute__((noinline)) SSE2_WITHOUT_ADDRESS_SANITIZER std::size_t FirstWithLineEnd(const char* text, std::size_t at)
 {
-    const auto start = reinterpret_cast<std::uintptr_t>(text);
-    return (start + before + unit - 1) / unit * unit - start;
-}
-
-// ExamineLine on each lane that the line-start filter lets through in the
-// kBlocks blocks from text + end, before the terminator, until the header's
-// walk ends. True at the terminator, which it then records.
-template <std::size_t kBlocks>
-SSE2_WITHOUT_ADDRESS_SANITIZER bool ExamineLineStarts(const char* text, std::size_t end, Markers& found)
-{
-    const std::uint64_t terminatorLane = LanesLetThrough<TerminatorAlone, kBlocks>(text + end);
-    for (std::uint64_t starts = LanesLetThrough<LineStartOrTerminator, kBlocks>(text + end) & LanesBefore(terminatorLane);
-         starts && !HeaderSettled(found); starts &= starts - 1)
-        ExamineLine(text + end + FirstLane(starts), found);
-    if (!terminatorLane || HeaderSettled(found))
-        return false;
-    found.Terminator = text + end + FirstLane(terminatorLane);
-    return true;
-}
-
-// The header's walk: true when it ended on one of its two lines, false at
-// the terminator, which it then records.
-SSE2_WITHOUT_ADDRESS_SANITIZER bool WalkHeader(const char* text, Markers& found)
-{
-    // The byte loop up to the first block with a byte of text before it, so
-    // that the filter reads nothing before the text; then single blocks up
-    // to the first cache line. The filter looks at the line starts from
-    // there on, so at the one there a second time, which finds nothing new.
-    // Each block is tested for the terminator before the next is read, and
-    // ExamineLine's own reads ahead stop at it.
-    ExamineLine(text, found);
-    const std::size_t firstBlock = FirstBoundary(text, 1, kBlock);
-    std::size_t end = 0;
-    for (; end != firstBlock && !HeaderSettled(found); ++end) {
-        if (!text[end]) {
-            found.Terminator = text + end;
-            return false;
-        }
-        if (text[end] == '\n')
-            ExamineLine(text + end + 1, found);
+    for (;; at += kCacheLine) {
+        const __m128i least = _mm_min_epu8(_mm_min_epu8(Block(text, at), Block(text, at + kBlock)),
+            _mm_min_epu8(Block(text, at + 2 * kBlock), Block(text, at + 3 * kBlock)));
+        if (ZeroLanes(_mm_subs_epu8(least, Bytes('\n'))))
+            return at;
     }
-    for (; end != FirstBoundary(text, end, kCacheLine) && !HeaderSettled(found); end += kBlock) {
-        if (ExamineLineStarts<1>(text, end, found))
-            return false;
-    }
-    for (; !HeaderSettled(found); end += kCacheLine) {
-        end = FirstLetThrough<LineStartOrTerminator>(text, end);
-        if (ExamineLineStarts<kCacheLine / kBlock>(text, end, found))
-            return false;
-    }
-    return true;
 }
 
-} // namespace
-
-SSE2_WITHOUT_ADDRESS_SANITIZER Markers ScanSse2(const char* text)
+// examine(offset) for at + i, for each lane i set, lowest first, until it
+// answers true; whether it did. `examined` counts the calls.
+template <typename Examine>
+inline bool ExaminesLanes(std::size_t at, Lanes lanes, int& examined, Examine examine)
 {
-    Markers found;
-    if (!WalkHeader(text, found) || found.HeaderEnd)
-        return found;
-
-    // The receipt marker, from the text's start. The byte loop up to the
-    // first cache line with the pair filter's distance of text before it, so
-    // that the filters read nothing before the text.
-    const std::size_t firstCacheLine = FirstBoundary(text, kPairDistance, kCacheLine);
-    std::size_t end = 0;
-    for (; end != firstCacheLine && !found.Receipt; ++end) {
-        if (!text[end]) {
-            found.Terminator = text + end;
-            return found;
-        }
-        ExamineEnd(text, end, found);
+    for (; lanes.Low; lanes.Low &= lanes.Low - 1, ++examined) {
+        if (examine(at + static_cast<std::size_t>(__builtin_ctz(lanes.Low))))
+            return true;
     }
-
-    // Whenever the space filter is asked, spaceInTail tells whether any of
-    // the last kSpaceReach bytes before text + end is a space: it may be at
-    // the start, where the byte loop may have ended on one, and later it is
-    // taken from the tail of each cache line that the pair filter lets
-    // through.
-    bool spaceInTail = true;
-    while (!found.Receipt) {
-        if (!spaceInTail)
-            end = FirstLetThrough<SpaceOrTerminator>(text, end);
-        end = FirstLetThrough<PairOrTerminator>(text, end);
-        const std::uint64_t terminatorLane = LanesLetThrough<TerminatorAlone>(text + end);
-        for (std::uint64_t ends = LanesLetThrough<PairOrTerminator>(text + end) & LanesBefore(terminatorLane);
-             ends && !found.Receipt; ends &= ends - 1)
-            ExamineEnd(text, end + FirstLane(ends), found);
-        if (terminatorLane && !found.Receipt) {
-            found.Terminator = text + end + FirstLane(terminatorLane);
-            return found;
-        }
-        spaceInTail = LanesLetThrough<SpaceOrTerminator>(text + end) >> (kCacheLine - kSpaceReach);
-        end += kCacheLine;
-    }
-
-    return found;
-}
-
-namespace {
-
-// The bytes up to `end` or the terminator, whichever comes first, each read
-// before it is written. True at the terminator.
-inline bool CopyBytes(char*& to, const char*& from, const char* end)
-{
-    for (; from != end; ++to, ++from) {
-        *to = *from;
-        if (!*from)
+    for (at += kCacheLine / 2; lanes.High; lanes.High &= lanes.High - 1, ++examined) {
+        if (examine(at + static_cast<std::size_t>(__builtin_ctz(lanes.High))))
             return true;
     }
     return false;
 }
 
+// In order, each of the lanes from text + at that LineEndOrTerminator let
+// through: at the terminator records it; at an LF examines the line start
+// after it (the LF is not the terminator, so that byte is the text's). True
+// when the walk ends, at the terminator or on one of its lines.
+inline bool ExamineAfterLineEnds(const char* text, std::size_t at, Lanes lanes, int& examined, Findings& found)
+{
+    return ExaminesLanes(at, lanes, examined, [&](std::size_t lineEnd) {
+        if (text[lineEnd])
+            return ExamineLine(text, lineEnd + 1, found);
+        found.Terminator = lineEnd;
+        return true;
+    });
+}
+
+// The same for the lanes that LineStartOrTerminator let through, each a
+// line start or the terminator.
+inline bool ExamineLineStarts(const char* text, std::size_t at, Lanes lanes, Findings& found)
+{
+    int examined = 0;
+    return ExaminesLanes(at, lanes, examined, [&](std::size_t line) {
+        if (text[line])
+            return ExamineLine(text, line, found);
+        found.Terminator = line;
+        return true;
+    });
+}
+
+// A cache line with more line ends than this is dense: the walk takes the
+// line-start filter for the next kDenseStretch cache lines, then counts again.
+constexpr int kFewLineEnds = 3;
+constexpr std::size_t kDenseStretch = 64;
+
+// The header's walk, until the terminator, which it then records, or one of
+// its two lines. Its stride follows the text. A cache line without an LF is
+// skipped by a loop that tests it once; one with a few is walked by its LFs,
+// and only the byte after each is looked at; while they are dense, the
+// line-start filter rules out every line start but those that begin with
+// few bytes, in one pass over each block.
+SSE2_WITHOUT_ADDRESS_SANITIZER void WalkHeader(const char* text, Findings& found)
+{
+    // Bytes up to the first block, then single blocks up to the first cache
+    // line: nothing before the text is read, and each is tested for the
+    // terminator before the next is read.
+    if (ExamineLine(text, 0, found))
+        return;
+    std::size_t at = 0;
+    for (const std::size_t firstBlock = FirstBoundary(text, 0, kBlock); at != firstBlock; ++at) {
+        if (!text[at]) {
+            found.Terminator = at;
+            return;
+        }
+        if (text[at] == '\n' && ExamineLine(text, at + 1, found))
+            return;
+    }
+    for (const std::size_t firstCacheLine = FirstBoundary(text, at, kCacheLine); at != firstCacheLine; at += kBlock) {
+        int examined = 0;
+        if (ExamineAfterLineEnds(text, at, BlockLanesLetThrough<LineEndOrTerminator>(text, at), examined, found))
+            return;
+    }
+
+    for (;;) {
+        const Lanes lineEnds = LanesLetThrough<LineEndOrTerminator>(text, at);
+        if (!(lineEnds.Low | lineEnds.High)) {
+            at = FirstWithLineEnd(text, at + kCacheLine);
+            continue;
+        }
+        int examined = 0;
+        if (ExamineAfterLineEnds(text, at, lineEnds, examined, found))
+            return;
+        at += kCacheLine;
+        if (examined <= kFewLineEnds)
+            continue;
+        // Dense: the line-start filter looks at the byte before each lane,
+        // so at a line start that the LF walk looked at already, too; each
+        // cache line it reads is one that no terminator came before.
+        for (const std::size_t end = at + kDenseStretch * kCacheLine; (at = FirstLetThrough<LineStartOrTerminator>(text, at, end)) != end;
+             at += kCacheLine) {
+            if (ExamineLineStarts(text, at, LanesLetThrough<LineStartOrTerminator>(text, at), found))
+                return;
+        }
+        // Back to the LF walk, which looks after each LF of its own cache
+        // line: the line start after an LF that ends the last one comes first.
+        if (text[at - 1] == '\n' && ExamineLine(text, at, found))
+            return;
+    }
+}
+
+// The receipt marker, from the text's start: the byte loop up to the first
+// cache line with the pair filter's distance of text before it, so that the
+// filters read nothing before the text; then cache lines.
+SSE2_WITHOUT_ADDRESS_SANITIZER void FindReceipt(const char* text, Findings& found)
+{
+    std::size_t at = 0;
+    for (const std::size_t firstCacheLine = FirstBoundary(text, kPairDistance, kCacheLine); at != firstCacheLine; ++at) {
+        if (!text[at]) {
+            found.Terminator = at;
+            return;
+        }
+        ExamineMarkerEnd(text, at, found);
+        if (found.Receipt != kNone)
+            return;
+    }
+
+    // Whenever the space filter is asked, spaceInTail tells whether any of
+    // the last kSpaceReach bytes before text + at is a space: it may be at
+    // the start, where the byte loop may have ended on one, and later it is
+    // taken from the tail of each cache line that the pair filter lets
+    // through.
+    bool spaceInTail = true;
+    for (;;) {
+        if (!spaceInTail)
+            at = FirstLetThrough<SpaceOrTerminator>(text, at);
+        at = FirstLetThrough<PairOrTerminator>(text, at);
+        int examined = 0;
+        const bool ended = ExaminesLanes(at, LanesLetThrough<PairOrTerminator>(text, at), examined, [&](std::size_t last) {
+            if (!text[last]) {
+                found.Terminator = last;
+                return true;
+            }
+            ExamineMarkerEnd(text, last, found);
+            return found.Receipt != kNone;
+        });
+        if (ended)
+            return;
+        spaceInTail = LanesLetThrough<SpaceOrTerminator>(text, at).High >> (kCacheLine / 2 - kSpaceReach);
+        at += kCacheLine;
+    }
+}
+
+// The bytes from `at` on up to and with the terminator, each read before
+// the byte at the same offset from `to` is written.
+void CopyToTerminator(char* to, const char* from, std::size_t at)
+{
+    while ((to[at] = from[at]))
+        ++at;
+}
+
 } // namespace
 
+SSE2_WITHOUT_ADDRESS_SANITIZER Findings ScanSse2(const char* text)
+{
+    Findings found;
+    WalkHeader(text, found);
+    if (found.SenderLine != kNone)
+        FindReceipt(text, found);
+    return found;
+}
+
+// Contract: `from` points into a NUL-terminated text and `to` before it,
+// in the same writable buffer. It reads the tail once: bytes up to its
+// first block, then aligned blocks and cache lines through Block, each only
+// once no terminator stood in what it read before, so never past the
+// terminator's cache line. It stores a block or a cache line only once it
+// holds no terminator, after reading the bytes that the store overwrites
+// (they lie before `from` or in what it has just read): nothing is written
+// past the terminator's new place.
 SSE2_WITHOUT_ADDRESS_SANITIZER void MoveTailSse2(char* to, const char* from)
 {
-    const auto misalignment = reinterpret_cast<std::uintptr_t>(from) % kBlock;
-    if (CopyBytes(to, from, misalignment ? from + (kBlock - misalignment) : from))
-        return;
-    for (__m128i block; !ZeroLanes(block = LoadBlock(from)); to += kBlock, from += kBlock)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), block);
-    CopyBytes(to, from, nullptr);
+    assert(to < from);
+    std::size_t at = 0;
+    for (const std::size_t firstBlock = FirstBoundary(from, 0, kBlock); at != firstBlock; ++at) {
+        if (!(to[at] = from[at]))
+            return;
+    }
+    for (const std::size_t firstCacheLine = FirstBoundary(from, at, kCacheLine); at != firstCacheLine; at += kBlock) {
+        const __m128i block = Block(from, at);
+        if (ZeroLanes(block))
+            return CopyToTerminator(to, from, at);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), block);
+    }
+    for (;; at += kCacheLine) {
+        const __m128i first = Block(from, at), second = Block(from, at + kBlock);
+        const __m128i third = Block(from, at + 2 * kBlock), fourth = Block(from, at + 3 * kBlock);
+        if (ZeroLanes(_mm_min_epu8(_mm_min_epu8(first, second), _mm_min_epu8(third, fourth))))
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), first);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at + kBlock), second);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at + 2 * kBlock), third);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at + 3 * kBlock), fourth);
+    }
+    for (__m128i block; !ZeroLanes(block = Block(from, at)); at += kBlock)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), block);
+    CopyToTerminator(to, from, at);
 }
 
 #endif
@@ -424,35 +535,35 @@ bool UsesSse2()
 #endif
 }
 
+template <Findings (*Scan)(const char*), void (*MoveTail)(char*, const char*)>
+bool RemoveWith(char* text)
+{
+    const Findings found = Scan(text);
+    if (found.SenderLine == kNone || found.Receipt == kNone)
+        return false;
+    // One move of the tail, terminator included, over the line.
+    MoveTail(text + found.SenderLine, text + found.SenderLineEnd);
+    return true;
+}
+
 } // namespace
 
-Markers Scan(const char* text)
+Path ChosenPath()
 {
 #if ORVANE_RECEIPT_SSE2
     if (UsesSse2())
-        return ScanSse2(text);
+        return { &ScanSse2, &MoveTailSse2 };
 #endif
-    return ScanBytes(text);
+    return { &ScanBytes, &MoveTailBytes };
 }
 
 bool RemoveEmptySenderLine(char* text)
 {
-    const Markers found = Scan(text);
-    if (!found.SenderLine || !found.Receipt)
-        return false;
-
-    // One move of the tail, terminator included, over the line. The scan
-    // hands back positions in a text it only reads; the line's is turned
-    // into one in the writable text by its offset, not by a cast.
-    char* line = text + (found.SenderLine - text);
 #if ORVANE_RECEIPT_SSE2
-    if (UsesSse2()) {
-        MoveTailSse2(line, found.SenderLineEnd);
-        return true;
-    }
+    if (UsesSse2())
+        return RemoveWith<&ScanSse2, &MoveTailSse2>(text);
 #endif
-    std::memmove(line, found.SenderLineEnd, std::strlen(found.SenderLineEnd) + 1);
-    return true;
+    return RemoveWith<&ScanBytes, &MoveTailBytes>(text);
 }
 
 } // namespace receipt

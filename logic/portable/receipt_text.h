@@ -29,71 +29,68 @@ constexpr char kReceiptMarker[] = "Subject: Read Receipt for";
 constexpr std::size_t kSenderMarkerLength = sizeof kSenderMarker - 1;
 constexpr std::size_t kReceiptMarkerLength = sizeof kReceiptMarker - 1;
 
-// What the search of a NUL-terminated text finds. It reads no further than
-// the answer needs: it walks the header's lines, and stops at the header's
-// end when the header holds no empty sender line; otherwise it looks for the
-// receipt marker from the text's start, and stops at the first.
-struct Markers {
+// An offset that the search did not find (as std::string::npos).
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// What the search of a NUL-terminated text finds, as offsets into it. It
+// reads no further than the answer needs: it walks the header's lines, and
+// stops at the header's end when the header holds no empty sender line;
+// otherwise it looks for the receipt marker from the text's start, and stops
+// at the first.
+struct Findings {
     // The first empty sender line of the header: its "S", and the end of its
     // line: past its LF, or the terminator itself when the text ends on the line.
-    const char* SenderLine = nullptr;
-    const char* SenderLineEnd = nullptr;
+    std::size_t SenderLine = kNone;
+    std::size_t SenderLineEnd = kNone;
     // The first receipt marker, wherever it stands; sought only when there
     // is an empty sender line.
-    const char* Receipt = nullptr;
+    std::size_t Receipt = kNone;
     // The header's empty line, when the search ends there: set exactly when
     // the text has one and no empty sender line stands before it.
-    const char* HeaderEnd = nullptr;
+    std::size_t HeaderEnd = kNone;
     // The terminator, when the search read up to it: when it stopped
     // neither at the header's end nor at the receipt marker after an empty
     // sender line.
-    const char* Terminator = nullptr;
+    std::size_t Terminator = kNone;
 };
 
 // The search a byte at a time. Reads nothing outside the text and its
-// terminator, and nothing past where it stops: this is what sanitizers and
-// fuzzers run.
-Markers ScanBytes(const char* text);
-
-#if ORVANE_RECEIPT_SSE2
-// The same search, 64 bytes at a time, with the same results. The header's
-// walk reads aligned 16-byte blocks from the first that has a byte of text
-// before it (it looks at the byte before each lane), and whole aligned
-// 64-byte cache lines from the first cache line on; the receipt marker's
-// search reads cache lines from the first with the pair filter's distance of
-// text before it. Nothing before the text is read. Each may read past the
-// terminator inside the cache line that holds it (never beyond that cache
-// line, as optimized string functions do), and the walk past the header's
-// end inside the cache line that holds it; AddressSanitizer would report
-// those bytes.
-Markers ScanSse2(const char* text);
+// terminator, and nothing past where it stops: this is what sanitizers check.
+Findings ScanBytes(const char* text);
 
 // Moves the bytes from `from` on, the terminator included, down to `to`
-// (before `from`), finding the terminator as it goes, so that the move is
-// the one pass over the tail. It reads aligned 16-byte blocks, so never
-// past the terminator's line, and stores a block only once it holds no
-// terminator, after reading the bytes that the store overwrites: nothing
-// is written past the terminator's new place.
+// (before `from`) with memmove.
+void MoveTailBytes(char* to, const char* from);
+
+#if ORVANE_RECEIPT_SSE2
+// The same search, 64 bytes at a time, with the same results. It reads
+// whole aligned blocks, so past the terminator, and past the header's end,
+// inside the aligned 64-byte line that holds it: what it may read and why
+// that cannot fault stands beside each of its reads in receipt_text.cpp.
+// Kept out of AddressSanitizer's checks, which would report those bytes;
+// the tests hold it against guarded pages instead.
+Findings ScanSse2(const char* text);
+
+// The same move as MoveTailBytes, finding the terminator as it goes, so
+// that the move is the one pass over the tail. Its contract stands beside it.
 void MoveTailSse2(char* to, const char* from);
 #endif
 
-// Where other cores load the memory, or the filters give the CPU enough work
-// per line that its own loads stop running ahead of it, a new 4 KiB page
-// starts cold, for no hardware prefetcher crosses into it: as ScanSse2 skips
-// a line, a hint for the line this far ahead keeps the memory busy. It is a
-// hint, not a read: it cannot fault and brings nothing into the pass,
-// wherever the terminator is. The bench's 32 MiB rows show what it buys, and
-// its reference reads with the same hint.
-constexpr std::size_t kPrefetchAhead = 2048;
+// A search and the move that goes with it.
+struct Path {
+    Findings (*Scan)(const char* text);
+    void (*MoveTail)(char* to, const char* from);
+};
 
-// The search OnSend uses: SSE2 when the processor has it, except in builds
-// under AddressSanitizer.
-Markers Scan(const char* text);
+// The path this build runs on this processor: SSE2 where the processor has
+// it, except under AddressSanitizer, where the byte loop runs.
+Path ChosenPath();
 
 // When the NUL-terminated text holds the receipt marker and its header an
 // empty sender line, removes the first such line, its line end included, in
 // place, with one move of the tail, and returns true. Never writes past the
-// terminator; allocates nothing.
+// terminator; allocates nothing. Chooses its path once a call, the one that
+// ChosenPath gives.
 bool RemoveEmptySenderLine(char* text);
 
 } // namespace receipt

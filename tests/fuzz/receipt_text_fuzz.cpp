@@ -2,8 +2,11 @@
 // at any alignment. The input's first byte places the text: its low six bits
 // are how far past a 64-byte boundary the text starts, and it fills the bytes
 // before the text. The rest of the input is the text, which ends its block,
-// so that AddressSanitizer reports any read or write past it, and before it
-// as far as the poisoned bytes there reach. Where the search stops is held
+// so that AddressSanitizer reports any checked read or write past it, and
+// before it as far as the poisoned bytes there reach. The SSE2 search and
+// move are kept out of its checks (they read whole aligned blocks): they are
+// held against the byte loop and the model instead, and the unit tests hold
+// their reads against guarded pages. Where the search stops is held
 // against the model too: at the header's end, unless the header holds an
 // empty sender line.
 #include "logic/portable/receipt_text.h"
@@ -23,18 +26,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string original(text.Text(), text.Length());
     const std::string expected = model::Rewrite(original);
 
-    const receipt::Markers bytes = receipt::ScanBytes(text.Text());
+    const receipt::Findings bytes = receipt::ScanBytes(text.Text());
     const model::Findings findings = model::Find(original);
-    const auto offset = [&](const char* found) { return found ? static_cast<std::size_t>(found - text.Text()) : std::string::npos; };
-    fuzz::Require(offset(bytes.SenderLine) == findings.Line.Begin && offset(bytes.SenderLineEnd) == findings.Line.End
-            && offset(bytes.Receipt) == findings.Receipt && offset(bytes.HeaderEnd) == findings.HeaderEnd
-            && offset(bytes.Terminator) == findings.Terminator,
+    fuzz::Require(bytes.SenderLine == findings.Line.Begin && bytes.SenderLineEnd == findings.Line.End && bytes.Receipt == findings.Receipt
+            && bytes.HeaderEnd == findings.HeaderEnd && bytes.Terminator == findings.Terminator,
         "the byte loop finds what the model finds, and stops where it does");
 #if ORVANE_RECEIPT_SSE2
     // The SSE2 path reads past the terminator inside its line, which is why
     // it is not the default here; unchecked by AddressSanitizer, it must
     // still find what the byte loop finds.
-    const receipt::Markers lines = receipt::ScanSse2(text.Text());
+    const receipt::Findings lines = receipt::ScanSse2(text.Text());
     fuzz::Require(lines.SenderLine == bytes.SenderLine && lines.SenderLineEnd == bytes.SenderLineEnd
             && lines.Receipt == bytes.Receipt && lines.HeaderEnd == bytes.HeaderEnd && lines.Terminator == bytes.Terminator,
         "the SSE2 search finds what the byte loop finds");

@@ -36,7 +36,7 @@ TEST(RemoveEmptySenderLine, LeavesExactlyTheExpectedBytes)
     }
 }
 
-using ScanFunction = receipt::Markers (*)(const char*);
+using ScanFunction = receipt::Findings (*)(const char*);
 
 struct ScanPath {
     const char* Name;
@@ -50,7 +50,7 @@ const std::vector<ScanPath>& ScanPaths()
 #if ORVANE_RECEIPT_SSE2
         { "sse2", &receipt::ScanSse2 },
 #endif
-        { "default", &receipt::Scan },
+        { "default", receipt::ChosenPath().Scan },
     };
     return paths;
 }
@@ -60,20 +60,14 @@ const std::vector<ScanPath>& ScanPaths()
 // take to complete a marker at the text's end.
 constexpr char kTempting[] = "\nSender: <>\r\nSubject: Read Receipt foror>";
 
-// Offset of a found marker, or npos, as std::string::find reports it.
-size_t OffsetOf(const char* found, const char* text)
+// What the search reports, against the model's offsets.
+void ExpectFindings(const receipt::Findings& found, const model::Findings& expected)
 {
-    return found ? static_cast<size_t>(found - text) : std::string::npos;
-}
-
-// What the search reports, as the model's offsets.
-void ExpectFindings(const receipt::Markers& found, const char* start, const model::Findings& expected)
-{
-    EXPECT_EQ(OffsetOf(found.SenderLine, start), expected.Line.Begin);
-    EXPECT_EQ(OffsetOf(found.SenderLineEnd, start), expected.Line.End);
-    EXPECT_EQ(OffsetOf(found.Receipt, start), expected.Receipt);
-    EXPECT_EQ(OffsetOf(found.HeaderEnd, start), expected.HeaderEnd);
-    EXPECT_EQ(OffsetOf(found.Terminator, start), expected.Terminator);
+    EXPECT_EQ(found.SenderLine, expected.Line.Begin);
+    EXPECT_EQ(found.SenderLineEnd, expected.Line.End);
+    EXPECT_EQ(found.Receipt, expected.Receipt);
+    EXPECT_EQ(found.HeaderEnd, expected.HeaderEnd);
+    EXPECT_EQ(found.Terminator, expected.Terminator);
 }
 
 // Every path finds what the model finds, with the text starting at each
@@ -93,7 +87,7 @@ void ExpectScansFind(const std::string& text)
         std::memcpy(start + text.size() + 1, kTempting, sizeof kTempting);
         for (const ScanPath& path : ScanPaths()) {
             SCOPED_TRACE(testing::Message() << path.Name << " at offset " << offset);
-            ExpectFindings(path.Scan(start), start, expected);
+            ExpectFindings(path.Scan(start), expected);
             if (testing::Test::HasFailure())
                 return;
         }
@@ -136,8 +130,9 @@ TEST(ReceiptScan, FindsMarkersAcrossBlockBoundaries)
 }
 
 // Bytes without a space that hold, every 11 bytes, two letters 10 apart that
-// differ in case only, as base64 often does: the pair filter lets every line
-// of them through, and hands over to the space filter.
+// differ in case only, as base64 often does: the receipt search's pair
+// filter lets every cache line of them through, and then, with no space in
+// its tail, hands over to the space filter.
 std::string PairedFiller(size_t size)
 {
     std::string filler;
@@ -148,13 +143,42 @@ std::string PairedFiller(size_t size)
 
 TEST(ReceiptScan, FindsMarkersAtEveryDistanceFromALoneSpace)
 {
-    // The space filter skips lines without a space: a space, then a line and
-    // a marker at every distance around the lines after it, so that the
-    // marker's own space falls on every lane, some in the line before.
-    for (const std::string& marker : { std::string("\nSender: <>\r\n"), std::string(receipt::kReceiptMarker) }) {
+    // The receipt search's space filter skips cache lines without a space:
+    // a space, then the marker at every distance around the cache lines
+    // after it, so that the marker's own space falls on every lane, some in
+    // the cache line before. The receipt search runs only after an empty
+    // sender line, so one stands in front. The sender line after a space is
+    // the header's walk's, which looks at no space.
+    struct Placed {
+        std::string Front;
+        std::string Marker;
+    };
+    for (const Placed& placed : { Placed { "", "\nSender: <>\r\n" }, Placed { "Sender: <>\r\n", "Subject: Read Receipt for" } }) {
         for (size_t gap = 0; gap <= 80; ++gap) {
-            SCOPED_TRACE(testing::Message() << '"' << marker << "\" " << gap << " bytes after a space");
-            ExpectScansFind(PairedFiller(100) + " " + PairedFiller(gap) + marker + PairedFiller(100));
+            SCOPED_TRACE(testing::Message() << '"' << placed.Marker << "\" " << gap << " bytes after a space");
+            ExpectScansFind(placed.Front + PairedFiller(100) + " " + PairedFiller(gap) + placed.Marker + PairedFiller(100));
+        }
+    }
+}
+
+TEST(ReceiptScan, TakesNoMarkerWithAnInnerByteChanged)
+{
+    // Each byte of either marker but its first and last, which the filters
+    // and the first test look at, changed: no marker, so the text stays.
+    const std::string senderLine = "Sender: <>\r\n";
+    const std::string receiptLine = "Subject: Read Receipt for x\r\n";
+    for (const bool inSender : { true, false }) {
+        const std::string& line = inSender ? senderLine : receiptLine;
+        const size_t markerLength = inSender ? 10 : 25;
+        for (size_t at = 1; at + 1 < markerLength; ++at) {
+            std::string changed = line;
+            changed[at] = static_cast<char>(changed[at] + 1);
+            SCOPED_TRACE(testing::Message() << '"' << changed << '"');
+            const std::string text = inSender ? changed + receiptLine : senderLine + PairedFiller(70) + changed;
+            ExpectScansFind(text);
+            std::string rewritten = text;
+            EXPECT_FALSE(receipt::RemoveEmptySenderLine(&rewritten[0]));
+            EXPECT_EQ(rewritten, text);
         }
     }
 }
@@ -170,6 +194,26 @@ TEST(ReceiptScan, FindsMarkersAfterLongRunsOfNearMatches)
         ExpectScansFind(run);
         ExpectScansFind(run + "\nSender: <>\n" + run + receipt::kReceiptMarker + run);
         ExpectScansFind(run + receipt::kReceiptMarker + "\r\n" + receipt::kSenderMarker);
+    }
+}
+
+TEST(ReceiptScan, FindsLinesWhereTheWalkChangesStride)
+{
+    // The header's walk takes another stride where the lines grow dense or
+    // sparse: short lines, then a line to find or a long line, with the
+    // short run's length stepping through several cache lines, so that the
+    // change falls on every lane, after an LF on a cache line's last lane too.
+    const std::string longLine = "X-Note: " + std::string(150, '.') + "\r\n";
+    for (const std::string shortLine : { "Cc: ab\r\n", "X-Sender: <>\r\n", "To: b\n" }) {
+        for (size_t lines = 0; lines * shortLine.size() < 1300; lines += 1 + 4 * (lines > 40 && lines * shortLine.size() < 1000)) {
+            SCOPED_TRACE(testing::Message() << lines << " lines \"" << shortLine << '"');
+            std::string run;
+            for (size_t i = 0; i < lines; ++i)
+                run += shortLine;
+            ExpectScansFind(run + "Sender: <>\r\n" + receipt::kReceiptMarker);
+            ExpectScansFind(run + "\r\nSender: <>\r\n");
+            ExpectScansFind(run + longLine + run + "Sender: <>\n" + receipt::kReceiptMarker);
+        }
     }
 }
 
@@ -290,7 +334,7 @@ void ExpectScansStayOnThePage(const std::string& head, const std::string& tail)
         const std::string text(page.Begin());
         for (const ScanPath& path : ScanPaths()) {
             SCOPED_TRACE(testing::Message() << path.Name << ", terminator on lane " << lane);
-            ExpectFindings(path.Scan(page.Begin()), page.Begin(), model::Find(text));
+            ExpectFindings(path.Scan(page.Begin()), model::Find(text));
         }
         SCOPED_TRACE(testing::Message() << "rewrite, terminator on lane " << lane);
         EXPECT_EQ(receipt::RemoveEmptySenderLine(page.Begin()), text != model::Rewrite(text));
@@ -301,8 +345,14 @@ void ExpectScansStayOnThePage(const std::string& head, const std::string& tail)
 TEST(ReceiptScan, ReadsNothingPastTheTerminatorsLine)
 {
     const std::string receiptLine = std::string(receipt::kReceiptMarker) + "\r\n";
-    // Still searching for both markers when the terminator comes.
+    // No empty sender line: the header's walk reaches the terminator.
     ExpectScansStayOnThePage("", "Sender: <\r\n" + receiptLine + "X-Sender: <");
+    // An empty sender line first: the receipt search reaches the terminator,
+    // through a text without spaces, through one dense with them, or to a
+    // marker that ends there.
+    ExpectScansStayOnThePage("Sender: <>\r\n", "");
+    ExpectScansStayOnThePage("Sender: <>\r\n", " Subject: Read Receipt fo Subject: Read Receipt fo Read Receipt fo");
+    ExpectScansStayOnThePage("Sender: <>\r\n", receipt::kReceiptMarker);
     // The sender line found last, at the very end.
     ExpectScansStayOnThePage(receiptLine, "\r\nSender: <>\r\n");
     ExpectScansStayOnThePage(receiptLine, "\r\nSender: <> \r");
@@ -335,7 +385,7 @@ TEST(ReceiptScan, ReadsNothingPastTheHeadersEnd)
             expected.HeaderEnd = static_cast<size_t>(ending - page.Begin()) + empty.LineAt;
             for (const ScanPath& path : ScanPaths()) {
                 SCOPED_TRACE(testing::Message() << path.Name << ", empty line \"" << empty.Ending << "\" ending on lane " << lane);
-                ExpectFindings(path.Scan(page.Begin()), page.Begin(), expected);
+                ExpectFindings(path.Scan(page.Begin()), expected);
             }
             EXPECT_FALSE(receipt::RemoveEmptySenderLine(page.Begin()));
         }

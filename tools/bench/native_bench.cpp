@@ -1,5 +1,5 @@
 // The portable search and rewrite on this machine, next to the baselines in
-// the same binary (the reference scan, plain and with the search's hint, a
+// the same binary (the reference scan, plain and with a hint ahead, LeastScan, a
 // naive loop, strstr and memmem), then the table of targets, measured as
 // under Wine.
 //   orvane-bench-native [--quick] [Google Benchmark flags]
@@ -49,7 +49,10 @@ void RegisterAll(std::size_t size)
             benchmark::DoNotOptimize(bench::ReferenceScan(text.Data(), text.Size(), bench::kAbsentByte));
         });
         Register("reference-hinted" + suffix, kind, size, [](benchmark::State&, bench::AlignedText& text) {
-            benchmark::DoNotOptimize(bench::ReferenceScan<receipt::kPrefetchAhead>(text.Data(), text.Size(), bench::kAbsentByte));
+            benchmark::DoNotOptimize(bench::ReferenceScan<bench::kHintDistance>(text.Data(), text.Size(), bench::kAbsentByte));
+        });
+        Register("least-scan" + suffix, kind, size, [](benchmark::State&, bench::AlignedText& text) {
+            benchmark::DoNotOptimize(bench::LeastScan(text.Data(), text.Size()));
         });
         Register("naive" + suffix, kind, size, [](benchmark::State&, bench::AlignedText& text) {
             benchmark::DoNotOptimize(NaiveScan(text.Data(), text.Size(), bench::kAbsentByte));
