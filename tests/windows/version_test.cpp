@@ -105,6 +105,18 @@ std::vector<VersionCase> VersionCases()
         { "a root shorter than its header", folder + "version-root-too-short.dll", {} },
         { "a string table that claims more than its parent", folder + "version-child-past-parent.dll", {} },
         { "a value shorter than its key", folder + "version-value-too-short.dll", {} },
+        { "a root 2 bytes past the block", folder + "version-root-2-past.dll", {} },
+        { "a root 4 bytes past the block", folder + "version-root-4-past.dll", {} },
+        { "a root of type 2", folder + "version-root-type-2.dll", {} },
+        { "a root of type 0x20: another layout", folder + "version-root-type-0x20.dll", {} },
+        { "a value of type 2", folder + "version-value-type-2.dll", {} },
+        { "a count past the value's node", folder + "version-count-past-node.dll", {} },
+        { "a key past its node", folder + "version-key-past-node.dll", {} },
+        { "a child of length 0 with a key", folder + "version-zero-length-key.dll", {} },
+        // The query stops at a child of length 0 with an empty key, and so does the check.
+        { "a child of length 0 ends the values", folder + "version-zero-length-end.dll", { { "CompanyName", "Lengths" } } },
+        // 2 bytes choose no table: the default one is read.
+        { "a translation of 2 bytes", folder + "version-short-translation.dll", { { "CompanyName", "Default" } } },
         { "module without a version resource", folder + "bare\\Orvane.dll", {} },
         { "no such file", folder + "no-such-module.dll", {} },
         { "empty path", "", {} },
@@ -140,10 +152,12 @@ BOOL WINAPI CountedQuery(LPCVOID block, LPCSTR subBlock, LPVOID* value, PUINT le
     return VerQueryValueA(block, subBlock, value, length);
 }
 
-TEST(SVersion, ABlockWhoseLengthsDoNotFitIsNeverQueried)
+TEST(SVersion, ABlockThatTheQueryWouldWalkOutsideItsNodesIsNeverQueried)
 {
-    // The query trusts the lengths: the ANSI copy of a value goes behind the
-    // root, wherever its length puts it, inside the block or not.
+    // The query trusts the lengths, counts, types and key terminators: the
+    // ANSI copy of a value goes behind the root, wherever its length puts it,
+    // inside the block or not, and it converts as many characters as the
+    // count says, from wherever the key's terminator puts the value.
     const std::string folder = ProgramFolder();
     const struct {
         const char* Name;
@@ -156,6 +170,14 @@ TEST(SVersion, ABlockWhoseLengthsDoNotFitIsNeverQueried)
         { "a root shorter than its header", "version-root-too-short.dll", false },
         { "a string table that claims more than its parent", "version-child-past-parent.dll", false },
         { "a value shorter than its key", "version-value-too-short.dll", false },
+        { "a root 2 bytes past the block", "version-root-2-past.dll", false },
+        { "a root 4 bytes past the block", "version-root-4-past.dll", false },
+        { "a root of type 2", "version-root-type-2.dll", false },
+        { "a root of type 0x20", "version-root-type-0x20.dll", false },
+        { "a value of type 2", "version-value-type-2.dll", false },
+        { "a count past the value's node", "version-count-past-node.dll", false },
+        { "a key past its node", "version-key-past-node.dll", false },
+        { "a child of length 0 with a key", "version-zero-length-key.dll", false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
