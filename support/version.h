@@ -42,6 +42,7 @@ public:
 
     // The ten values in member order, each with the key it is read under.
     static constexpr int kValueCount = 0
+// NOLINTNEXTLINE(bugprone-macro-parentheses): one term of the sum, not an expression of its own
 #define VERSION_VALUE(name, key) +1
 #include "support/version_values.inc"
 #undef VERSION_VALUE

@@ -141,14 +141,14 @@ TEST(WrapperLifetime, ALaterAttachMovesTheControlUnderTheRecordedParentWhileItIs
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         auto first = std::make_unique<ParentWithField>();
-        const HWND firstParent = first->Parent.Get();
+        HWND firstParent = first->Parent.Get();
         SEdit wrapper(first->Field);
         ASSERT_EQ(wrapper.Parent, firstParent);
         if (c.FirstParentGone)
             first.reset();
         ParentWithField second;
         wrapper.Attach(second.Field);
-        const HWND expected = c.FirstParentGone ? second.Parent.Get() : firstParent;
+        HWND expected = c.FirstParentGone ? second.Parent.Get() : firstParent;
         EXPECT_EQ(GetParent(second.Field), expected);
         EXPECT_EQ(wrapper.Parent, expected);
         EXPECT_TRUE(wrapper.Attached);
