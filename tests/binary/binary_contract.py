@@ -30,7 +30,7 @@ VISTA_IMPORTS = {
         "GetProcAddress", "InitOnceExecuteOnce", "InitializeCriticalSection", "IsDBCSLeadByte",
         "LeaveCriticalSection", "LoadLibraryA", "MultiByteToWideChar", "ReleaseSRWLockExclusive",
         "ReleaseSRWLockShared", "Sleep", "TlsAlloc", "TlsFree", "TlsGetValue", "TlsSetValue", "VirtualProtect",
-        "VirtualQuery", "WritePrivateProfileStringA", "lstrcmpA", "lstrlenA",
+        "VirtualQuery", "WideCharToMultiByte", "WritePrivateProfileStringA", "lstrcmpA", "lstrlenA",
     },
     "msvcrt.dll": {
         "_amsg_exit", "_initterm", "_iob", "_lock", "_unlock", "abort", "calloc", "free", "fwrite", "malloc",
