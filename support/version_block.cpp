@@ -58,18 +58,11 @@ bool ReadNode(const std::uint8_t* block, std::size_t offset, std::size_t end, No
     return true;
 }
 
-// Whether the child's place at `at` holds a child of length 0 with an empty
-// key: the query compares the key, which matches no name, and stops there.
-bool EndsChildren(const std::uint8_t* block, std::size_t at, const Node& parent)
-{
-    return parent.End - at >= kNodeHeaderSize + 2 && WordAt(block, at) == 0 && WordAt(block, at + kNodeHeaderSize) == 0;
-}
-
 // Whether the parent's children, `depth` levels down, lie as ReadNode asks.
 // NOLINTNEXTLINE(misc-no-recursion): at most kQueriedDepth levels deep
 bool ChildrenWalkable(const std::uint8_t* block, const Node& parent, int depth)
 {
-    for (std::size_t at = parent.ChildrenStart; at < parent.End && !EndsChildren(block, at, parent);) {
+    for (std::size_t at = parent.ChildrenStart; at < parent.End;) {
         Node child {};
         if (!ReadNode(block, at, parent.End, child))
             return false;
@@ -93,7 +86,7 @@ std::size_t RoomIn(const std::uint8_t* block, const Node& node, std::size_t plac
 {
     if (place == node.ValueStart)
         return node.ValueEnd - place;
-    for (std::size_t at = node.ChildrenStart; depth > 0 && at < node.End && !EndsChildren(block, at, node);) {
+    for (std::size_t at = node.ChildrenStart; depth > 0 && at < node.End;) {
         Node child {};
         if (!ReadNode(block, at, node.End, child))
             break;

@@ -28,9 +28,10 @@ constexpr int kQueriedDepth = 3;
 // the root inside the half of the block before the room for its ANSI copies;
 // each node of these levels inside its parent, at least as long as its
 // header, of type 0 or 1, with its key's terminator and its value inside it;
-// each of its children's places either a child of that kind or a child of
-// length 0 with an empty key inside it, which ends them. A text value then
-// converts only its node's own bytes, into the room behind the root.
+// each of its children's places a child of that kind. A child of length 0 is
+// none: Wine compares its key and stops there, Windows documents nothing of
+// it. A text value then converts only its node's own bytes, into the room
+// behind the root.
 bool Walkable(const std::uint8_t* block, std::size_t size);
 
 // For a text that the query handed out at `offset` in a Walkable block: the

@@ -113,8 +113,7 @@ std::vector<VersionCase> VersionCases()
         { "a count past the value's node", folder + "version-count-past-node.dll", {} },
         { "a key past its node", folder + "version-key-past-node.dll", {} },
         { "a child of length 0 with a key", folder + "version-zero-length-key.dll", {} },
-        // The query stops at a child of length 0 with an empty key, and so does the check.
-        { "a child of length 0 ends the values", folder + "version-zero-length-end.dll", { { "CompanyName", "Lengths" } } },
+        { "a child of length 0 without a key", folder + "version-zero-length-end.dll", {} },
         // 2 bytes choose no table: the default one is read.
         { "a translation of 2 bytes", folder + "version-short-translation.dll", { { "CompanyName", "Default" } } },
         { "module without a version resource", folder + "bare\\Orvane.dll", {} },
@@ -178,6 +177,7 @@ TEST(SVersion, ABlockThatTheQueryWouldWalkOutsideItsNodesIsNeverQueried)
         { "a count past the value's node", "version-count-past-node.dll", false },
         { "a key past its node", "version-key-past-node.dll", false },
         { "a child of length 0 with a key", "version-zero-length-key.dll", false },
+        { "a child of length 0 without a key", "version-zero-length-end.dll", false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

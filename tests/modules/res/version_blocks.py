@@ -30,7 +30,8 @@
     zero-length-key    a child of length 0 that has a key: the query
                        compares it, and it names a value.
     zero-length-end    a child of length 0 with an empty key, after the
-                       first value: the query stops there.
+                       first value: Wine's query stops there; Windows
+                       documents nothing of it.
     short-translation  a translation value of 2 bytes, before the 2 bytes
                        that would choose the Japanese table.
 
