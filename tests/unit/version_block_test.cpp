@@ -83,11 +83,15 @@ std::size_t PlaceOf(const Bytes& resource, const std::u16string& text)
     return static_cast<std::size_t>(std::search(resource.begin(), resource.end(), bytes.begin(), bytes.end()) - resource.begin());
 }
 
-const std::vector<Bytes> kValues = { Text(u"CompanyName", u"Lengths"), Text(u"ProductName", u"Last") };
+std::vector<Bytes> TwoValues()
+{
+    return { Text(u"CompanyName", u"Lengths"), Text(u"ProductName", u"Last") };
+}
 
 TEST(VersionBlock, WalkableOnlyWhereTheQueryStaysInsideTheNodes)
 {
-    const Bytes whole = Resource(kValues);
+    const std::vector<Bytes> values = TwoValues();
+    const Bytes whole = Resource(values);
     // The table's first value, at its key less the header.
     const std::size_t company = PlaceOf(whole, u"CompanyName") - 6;
     struct Case {
@@ -97,13 +101,13 @@ TEST(VersionBlock, WalkableOnlyWhereTheQueryStaysInsideTheNodes)
     };
     std::vector<Case> cases = {
         { "as a resource compiler writes it", whole, true },
-        { "a root of type 1 counting 26 characters", Resource(kValues, 1, 26), true },
-        { "a root of type 2 counting 26", Resource(kValues, 2, 26), false },
-        { "a root of type 0x20", Resource(kValues, 0x20), false },
-        { "a value of type 2", Resource({ kValues[0], Node(u"ProductName", Utf16(u"Two"), 3, 2) }), false },
-        { "a count past the value's node", Resource({ Node(u"CompanyName", Utf16(u"Lengths"), 8, 1), kValues[1] }), false },
-        { "a binary count past its node", Resource({ Node(u"CompanyName", { 1, 2 }, 3, 0), kValues[1] }), false },
-        { "a child of length 0", Resource({ kValues[0], Bytes(8, 0), kValues[1] }), false },
+        { "a root of type 1 counting 26 characters", Resource(values, 1, 26), true },
+        { "a root of type 2 counting 26", Resource(values, 2, 26), false },
+        { "a root of type 0x20", Resource(values, 0x20), false },
+        { "a value of type 2", Resource({ values[0], Node(u"ProductName", Utf16(u"Two"), 3, 2) }), false },
+        { "a count past the value's node", Resource({ Node(u"CompanyName", Utf16(u"Lengths"), 8, 1), values[1] }), false },
+        { "a binary count past its node", Resource({ Node(u"CompanyName", { 1, 2 }, 3, 0), values[1] }), false },
+        { "a child of length 0", Resource({ values[0], Bytes(8, 0), values[1] }), false },
     };
     Bytes keyPastNode = whole;
     PutWord(keyPastNode, company, 6 + 2 * 11);
