@@ -13,6 +13,11 @@ namespace {
 // The most UTF-16 characters that Windows documents a profile section to
 // hold: "key=value", its terminator and the section's must fit in it.
 constexpr int kSectionCharacters = 32767;
+// The most UTF-16 characters of a section, a key or a default that the
+// profile functions take whole: they pass each on as a counted string, whose
+// count of bytes, terminator included, is 16 bits. Wine wraps a longer
+// section's name around to another and reads a longer default as garbage.
+constexpr int kArgumentCharacters = 32766;
 
 // What the profile functions drop around names and values (Wine's set;
 // Windows documents none, so every one of them counts). None is a trail
@@ -50,6 +55,41 @@ int Utf16Length(const char* begin, const char* end)
     return length > 0 ? length : -1;
 }
 
+// Whether the profile functions take the text whole, as the same characters.
+bool TakenWhole(const char* text)
+{
+    const int length = Utf16Length(text, text + std::strlen(text));
+    return length >= 0 && length <= kArgumentCharacters;
+}
+
+// Whether a read of the file drops a pair of quotes around the text from
+// `begin` to `end`: it begins and ends with the same quote, a character
+// apart at least. Neither quote is a trail byte.
+bool InQuotes(const char* begin, const char* end)
+{
+    return end - begin >= 2 && (*begin == '"' || *begin == '\'') && end[-1] == *begin;
+}
+
+// The bytes that the file will hold for the text from `begin` to `end`,
+// which Utf16Length takes: the profile functions write the text through
+// UTF-16, and some characters come back as another code of the same
+// character (in code page 932 the NEC-selected IBM extensions and the NEC
+// row-13 duplicates).
+std::unique_ptr<char[]> AsTheFileHolds(const char* begin, const char* end)
+{
+    const int length = static_cast<int>(end - begin);
+    const int wideLength = Utf16Length(begin, end);
+    if (wideLength <= 0)
+        return CopyText(begin, static_cast<std::size_t>(length));
+    std::unique_ptr<wchar_t[]> wide(new wchar_t[wideLength]);
+    MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, begin, length, wide.get(), wideLength);
+    const int held = WideCharToMultiByte(CP_ACP, 0, wide.get(), wideLength, nullptr, 0, nullptr, nullptr);
+    std::unique_ptr<char[]> text(new char[held + 1]);
+    WideCharToMultiByte(CP_ACP, 0, wide.get(), wideLength, text.get(), held, nullptr, nullptr);
+    text[held] = '\0';
+    return text;
+}
+
 // Whether the file's lines can hold the entry as it is, the value being the
 // text from `begin` to `end`. A line break would end its line and let the
 // rest make sections and keys of its own; the first '=' ends the key, a ']'
@@ -64,15 +104,13 @@ bool FileFormHolds(const char* section, const char* key, const char* value, cons
     if (dbcs::HoldsAnyOf(section, "]\r\n", &IsAnsiLeadByte) || keyStart == '[' || keyStart == ';'
         || dbcs::HoldsAnyOf(key, "=\r\n", &IsAnsiLeadByte) || dbcs::HoldsAnyOf(value, "\r\n", &IsAnsiLeadByte))
         return false;
-    // A read drops the quotes around a quoted value.
-    if (end - begin >= 2 && (*begin == '"' || *begin == '\'') && end[-1] == *begin)
+    if (!TakenWhole(section) || !TakenWhole(key))
         return false;
-    const char* const sectionEnd = section + std::strlen(section);
-    const char* const keyEnd = key + std::strlen(key);
-    const int keyLength = Utf16Length(key, keyEnd);
+    const int keyLength = Utf16Length(key, key + std::strlen(key));
     const int valueLength = Utf16Length(begin, end);
-    return Utf16Length(section, sectionEnd) >= 0 && keyLength >= 0 && valueLength >= 0
-        && keyLength + 1 + valueLength + 2 <= kSectionCharacters;
+    // A value in quotes goes to the file in one more pair (SIniFile::WriteString).
+    const int quotes = InQuotes(begin, end) ? 2 : 0;
+    return valueLength >= 0 && keyLength + 1 + valueLength + quotes + 2 <= kSectionCharacters;
 }
 
 } // namespace
@@ -100,8 +138,10 @@ SIniFile::~SIniFile()
 const char* SIniFile::ReadString(const char* section, const char* key, const char* defaultValue)
 {
     // An empty path must never reach the profile functions: they would take
-    // it for win.ini.
-    if (FilePath[0] == '\0')
+    // it for win.ini. Nor must names or a default that they cannot take
+    // whole: they would answer for another section or key, or with garbage.
+    if (FilePath[0] == '\0' || !TakenWhole(section) || !TakenWhole(key)
+        || (defaultValue != nullptr && !TakenWhole(defaultValue)))
         return Keep(section, key, defaultValue != nullptr ? defaultValue : "");
     for (DWORD size = 256;; size *= 2) {
         std::unique_ptr<char[]> buffer(new char[size]);
@@ -119,21 +159,30 @@ const char* SIniFile::WriteString(const char* section, const char* key, const ch
     // Passed on as null, the value would delete the key from the file.
     const char* const given = value != nullptr ? value : "";
     // What the file cannot hold as given is refused whole. The blanks around
-    // a value, which a read drops, are dropped here: the file then holds, and
-    // the cache keeps, what a read of the file gives.
+    // a value, which a read drops, are dropped here, and its characters take
+    // the codes that the file will hold: the file then holds, and the cache
+    // keeps, what a read of the file gives.
     const char* const begin = SkipBlanks(given);
     const char* const end = EndBeforeBlanks(begin);
     if (!FileFormHolds(section, key, given, begin, end))
         return nullptr;
-    std::unique_ptr<char[]> trimmed;
-    const char* text = given;
-    if (begin != given || *end != '\0') {
-        trimmed = CopyText(begin, static_cast<std::size_t>(end - begin));
-        text = trimmed.get();
+    const std::unique_ptr<char[]> text = AsTheFileHolds(begin, end);
+    // A read drops one pair of matching quotes around a value, so a value in
+    // quotes goes to the file in one more pair: a quoted path reads back as given.
+    std::unique_ptr<char[]> quoted;
+    const char* toWrite = text.get();
+    const std::size_t length = std::strlen(text.get());
+    if (InQuotes(text.get(), text.get() + length)) {
+        quoted.reset(new char[length + 3]);
+        quoted[0] = text[0];
+        std::memcpy(quoted.get() + 1, text.get(), length);
+        quoted[length + 1] = text[0];
+        quoted[length + 2] = '\0';
+        toWrite = quoted.get();
     }
-    if (toFile && (FilePath[0] == '\0' || !WriteProfile(section, key, text, FilePath)))
+    if (toFile && (FilePath[0] == '\0' || !WriteProfile(section, key, toWrite, FilePath)))
         return nullptr;
-    return Keep(section, key, text);
+    return Keep(section, key, text.get());
 }
 
 void SIniFile::Clear()

@@ -28,17 +28,22 @@ public:
     SIniFile(const SIniFile&) = delete;
     SIniFile& operator=(const SIniFile&) = delete;
 
-    // The value the file holds now, or the default (null stands for ""); never null.
+    // The value the file holds now, or the default (null stands for ""); never
+    // null. A section, key or default that the profile functions cannot take
+    // whole (past 32766 UTF-16 characters, or bytes that make no character of
+    // the ANSI code page) gets the default without asking the file.
     const char* ReadString(const char* section, const char* key, const char* defaultValue);
     // Writes to the file when toFile is set, and always to the cache; a null
     // value stands for "". Hands out what a read of the file gives: the value
-    // without the blanks around it, which the file does not keep either. Null
-    // when the file write failed, and for what the file cannot hold as given:
-    // a line break anywhere; '=' in the key, or '[' or ';' where it begins
-    // after its blanks; ']' in the section; bytes that make no character of
-    // the ANSI code page; a value in quotes; an entry "key=value" past the
-    // 32767 UTF-16 characters of a section. The file and the cache are then
-    // as they were.
+    // without the blanks around it, which the file does not keep either, in
+    // the codes that the file holds for its characters (the profile
+    // functions write through UTF-16). A value in quotes goes to the file in
+    // one more pair, which a read drops. Null when the file write failed, and
+    // for what the file cannot hold as given: a line break anywhere; '=' in
+    // the key, or '[' or ';' where it begins after its blanks; ']' in the
+    // section; bytes that make no character of the ANSI code page; a section
+    // or key past 32766 UTF-16 characters; an entry "key=value" past the
+    // 32767 of a section. The file and the cache are then as they were.
     const char* WriteString(const char* section, const char* key, const char* value, bool toFile);
     // Drops the whole cache; every string handed out before becomes invalid.
     void Clear();

@@ -6,96 +6,28 @@
 #include <new>
 #include <string.h>
 
+#include "support/ansi_code_page.h"
+#include "support/portable/dbcs_text.h"
 #include "support/portable/text_copy.h"
+#include "support/portable/version_block.h"
 
 namespace {
 
 // Room for a query path and for a value with its terminator.
 constexpr int kQueryBufferSize = 2048;
 
-// A node of the block: its length in bytes, its value's count and type, its
-// key in UTF-16 with a terminator; then, each on a 4-byte boundary, its value
-// and its children.
-constexpr std::size_t kNodeHeaderSize = 6;
-// The levels below the root that the queries walk: the file-info nodes,
-// their tables, the values.
-constexpr int kQueriedDepth = 3;
-
-std::size_t AlignedTo4(std::size_t offset)
-{
-    return (offset + 3) & ~static_cast<std::size_t>(3);
-}
-
-std::size_t WordAt(const BYTE* block, std::size_t offset)
-{
-    WORD word;
-    std::memcpy(&word, block + offset, sizeof word);
-    return word;
-}
-
-// Whether the node at `offset` lies within `end`, and so do its children,
-// `depth` levels down. A child's length of 0 ends the
-// children, as it ends the query's walk.
-// NOLINTNEXTLINE(misc-no-recursion): at most kQueriedDepth levels deep
-bool NodeFits(const BYTE* block, std::size_t offset, std::size_t end, int depth)
-{
-    if (end - offset < kNodeHeaderSize)
-        return false;
-    const std::size_t length = WordAt(block, offset);
-    if (length < kNodeHeaderSize || length > end - offset)
-        return false;
-    const std::size_t nodeEnd = offset + length;
-    std::size_t at = offset + kNodeHeaderSize;
-    while (nodeEnd - at >= 2 && WordAt(block, at) != 0)
-        at += 2;
-    // A key that runs to the node's end leaves nothing in it to check.
-    if (depth == 0 || nodeEnd - at < 2)
-        return true;
-    // A text value counts UTF-16 characters, a binary one bytes.
-    const std::size_t count = WordAt(block, offset + 2);
-    at = AlignedTo4(AlignedTo4(at + 2) + (WordAt(block, offset + 4) == 1 ? 2 * count : count));
-    for (; at + 2 <= nodeEnd && WordAt(block, at) != 0; at = AlignedTo4(at + WordAt(block, at))) {
-        if (!NodeFits(block, at, nodeEnd, depth - 1))
-            return false;
-    }
-    return true;
-}
-
-// Whether the lengths in a block of `size` bytes fit, as the query trusts
-// them. It converts a value into the room behind the root, at the value's
-// offset from the root's end plus 4, which a root of more than
-// (size - 4) / 2 bytes would put past the block.
-bool LengthsFit(const BYTE* block, std::size_t size)
-{
-    return size >= 4 && NodeFits(block, 0, (size - 4) / 2, kQueriedDepth);
-}
-
 } // namespace
 
 const SVersion::Value SVersion::kValues[kValueCount] = {
-    { "CompanyName", &SVersion::CompanyName },
-    { "FileDescription", &SVersion::FileDescription },
-    { "FileVersion", &SVersion::FileVersion },
-    { "InternalName", &SVersion::InternalName },
-    { "LegalCopyright", &SVersion::LegalCopyright },
-    { "LegalTradeMarks", &SVersion::LegalTradeMarks },
-    { "OriginalFilename", &SVersion::OriginalFilename },
-    { "ProductName", &SVersion::ProductName },
-    { "ProductVersion", &SVersion::ProductVersion },
-    { "Comments", &SVersion::Comments },
+#define VERSION_VALUE(name, key) { key, &SVersion::name },
+#include "support/version_values.inc"
+#undef VERSION_VALUE
 };
 
 std::unique_ptr<char[]> SVersion::*const SVersion::kMembers[kValueCount] = {
-    &SVersion::CompanyNameText,
-    &SVersion::FileDescriptionText,
-    &SVersion::FileVersionText,
-    &SVersion::InternalNameText,
-    &SVersion::LegalCopyrightText,
-    &SVersion::LegalTradeMarksText,
-    &SVersion::OriginalFilenameText,
-    &SVersion::ProductNameText,
-    &SVersion::ProductVersionText,
-    &SVersion::CommentsText,
+#define VERSION_VALUE(name, key) &SVersion::name##Text,
+#include "support/version_values.inc"
+#undef VERSION_VALUE
 };
 
 SVersion::SVersion(const char* path)
@@ -118,8 +50,9 @@ SVersion::SVersion(const char* path, QueryValueProc queryValue) noexcept
         // held there.
         Block.reset(new (std::nothrow) BYTE[size]());
         OutOfMemory = !Block;
-        // A block whose lengths do not fit is never queried: it counts as none.
-        if (Block && GetFileVersionInfoA(path, 0, size, Block.get()) && LengthsFit(Block.get(), size))
+        // A block that the query would walk outside its nodes is never
+        // queried: it counts as none.
+        if (Block && GetFileVersionInfoA(path, 0, size, Block.get()) && version_block::Walkable(Block.get(), size))
             BlockSize = size;
         else
             Block.reset();
@@ -152,8 +85,10 @@ bool SVersion::QueryString(const char* key, char* destination, int size) const
     if (size <= 0)
         return false;
     destination[0] = '\0';
-    // A longer key would reach wsprintfA's limit and be cut into another name.
-    if (!Block || strnlen(key, kMaxKeyLength + 1) > kMaxKeyLength)
+    // A longer key would reach wsprintfA's limit and be cut into another name;
+    // a backslash would lead the query below the values, where the block's
+    // layout is not checked.
+    if (!Block || strnlen(key, kMaxKeyLength + 1) > kMaxKeyLength || dbcs::HoldsAnyOf(key, "\\", &IsAnsiLeadByte))
         return false;
 
     // Names along the path match without regard to case: a table filed as
@@ -169,12 +104,15 @@ bool SVersion::QueryString(const char* key, char* destination, int size) const
     // files give the resource's own count, which resource compilers fill
     // differently, and it may be 0. The text lies in the block (the ANSI form
     // of a Unicode resource in the room GetFileVersionInfoSizeA added), so the
-    // block's end, the terminator and the destination bound the copy. An
-    // address outside the block, bound by nothing, counts as not found.
+    // end of its value in the block, the terminator and the destination bound
+    // the copy: what lies behind a value without a terminator is another's.
+    // An address outside the block, bound by nothing, counts as not found.
     std::size_t room = 0;
     if (!InBlock(found, room))
         return false;
     const char* value = static_cast<const char*>(found);
+    const std::size_t offset = static_cast<std::size_t>(value - reinterpret_cast<const char*>(Block.get()));
+    room = std::min(room, version_block::TextRoom(Block.get(), BlockSize, offset));
     std::size_t limit = std::min(static_cast<std::size_t>(size) - 1, room);
     const void* terminator = std::memchr(value, '\0', limit);
     std::size_t copied = terminator ? static_cast<std::size_t>(static_cast<const char*>(terminator) - value) : limit;

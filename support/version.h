@@ -12,9 +12,9 @@ public:
     using QueryValueProc = BOOL(WINAPI*)(LPCVOID block, LPCSTR subBlock, LPVOID* value, PUINT length);
 
     // Reads the file's version resource now. Throws nothing: whatever cannot
-    // be read (no file, no resource, a block whose lengths do not fit inside
-    // it, no such value) is an empty string; memory that runs out leaves the
-    // reader incomplete (Complete).
+    // be read (no file, no resource, a block that the query would walk outside
+    // its nodes, no such value) is an empty string; memory that runs out leaves
+    // the reader incomplete (Complete).
     explicit SVersion(const char* path);
     // The same over another query function, so that a test can make it answer
     // as Windows may.
@@ -29,10 +29,11 @@ public:
     SVersion& operator=(const SVersion&) = delete;
 
     // Copies the value of `key` from the chosen string table into `destination`
-    // of `size` bytes, cut by bytes to size - 1 and always terminated. False,
-    // with an empty destination, when the value is not there or the key is
-    // longer than kMaxKeyLength; false, with nothing written, when `size` is
-    // not positive.
+    // of `size` bytes, cut by bytes to size - 1, never past its value's node,
+    // and always terminated. False, with an empty destination, when the value
+    // is not there, the key is longer than kMaxKeyLength or holds a
+    // backslash (a path, not a key); false, with nothing written, when `size`
+    // is not positive.
     bool QueryString(const char* key, char* destination, int size) const;
 
     // The value of `key`, at most 2047 bytes, in a heap block of exactly its
@@ -45,7 +46,12 @@ public:
     static constexpr int kMaxKeyLength = 998;
 
     // The ten values in member order, each with the key it is read under.
-    static constexpr int kValueCount = 10;
+    static constexpr int kValueCount = 0
+// NOLINTNEXTLINE(bugprone-macro-parentheses): one term of the sum, not an expression of its own
+#define VERSION_VALUE(name, key) +1
+#include "support/version_values.inc"
+#undef VERSION_VALUE
+        ;
     struct Value {
         const char* Key;
         const char* (SVersion::*Text)() const;
@@ -53,16 +59,10 @@ public:
     static const Value kValues[kValueCount];
 
     // Never null in a complete reader; valid, unchanged, until the reader is destroyed.
-    const char* CompanyName() const { return CompanyNameText.get(); }
-    const char* FileDescription() const { return FileDescriptionText.get(); }
-    const char* FileVersion() const { return FileVersionText.get(); }
-    const char* InternalName() const { return InternalNameText.get(); }
-    const char* LegalCopyright() const { return LegalCopyrightText.get(); }
-    const char* LegalTradeMarks() const { return LegalTradeMarksText.get(); }
-    const char* OriginalFilename() const { return OriginalFilenameText.get(); }
-    const char* ProductName() const { return ProductNameText.get(); }
-    const char* ProductVersion() const { return ProductVersionText.get(); }
-    const char* Comments() const { return CommentsText.get(); }
+#define VERSION_VALUE(name, key) \
+    const char* name() const { return name##Text.get(); }
+#include "support/version_values.inc"
+#undef VERSION_VALUE
 
 private:
     // Whether `address` lies in the block, its end included; `room` is then
@@ -84,14 +84,7 @@ private:
     bool OutOfMemory;
     QueryValueProc QueryValue;
 
-    std::unique_ptr<char[]> CompanyNameText;
-    std::unique_ptr<char[]> FileDescriptionText;
-    std::unique_ptr<char[]> FileVersionText;
-    std::unique_ptr<char[]> InternalNameText;
-    std::unique_ptr<char[]> LegalCopyrightText;
-    std::unique_ptr<char[]> LegalTradeMarksText;
-    std::unique_ptr<char[]> OriginalFilenameText;
-    std::unique_ptr<char[]> ProductNameText;
-    std::unique_ptr<char[]> ProductVersionText;
-    std::unique_ptr<char[]> CommentsText;
+#define VERSION_VALUE(name, key) std::unique_ptr<char[]> name##Text;
+#include "support/version_values.inc"
+#undef VERSION_VALUE
 };

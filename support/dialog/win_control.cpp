@@ -8,6 +8,7 @@
 #include "support/ansi_code_page.h"
 #include "support/dialog/resize_listener.h"
 #include "support/portable/dbcs_text.h"
+#include "support/portable/text_copy.h"
 
 namespace {
 
@@ -24,14 +25,6 @@ constexpr std::uint32_t kFieldParamWords[] = { 2, 1 };
 void SetFieldParamWords(std::uint32_t (&words)[SWinControl::kParamWordCount])
 {
     std::copy(std::begin(kFieldParamWords), std::end(kFieldParamWords), words);
-}
-
-// A heap copy of a text of `length` bytes, in a block of exactly `length` + 1.
-std::unique_ptr<char[]> CopyOf(const char* text, std::size_t length)
-{
-    std::unique_ptr<char[]> copy(new char[length + 1]);
-    std::memcpy(copy.get(), text, length + 1);
-    return copy;
 }
 
 // Room for a mark's name: its prefix and eight hexadecimal digits.
@@ -142,6 +135,11 @@ void SWinControl::Attach(HWND window)
     Detach();
     ControlGoing = false;
     Window = window;
+    // A recorded parent that has been destroyed since is forgotten: the
+    // control would be moved under nothing, or under a window that was handed
+    // its handle.
+    if (Parent && !IsWindow(Parent))
+        Parent = nullptr;
     if (Parent)
         SetParent(window, Parent);
     else
@@ -291,6 +289,11 @@ LRESULT SWinControl::OnCommand(HWND window, UINT message, WPARAM wParam, LPARAM 
 
 void SWinControl::RefreshText()
 {
+    // Only while the wrapper serves the control: once the control is
+    // destroyed its handle may name another window, whose text is not this
+    // one's. The text read last stays.
+    if (!Attached)
+        return;
     const int reported = GetWindowTextLengthA(Window);
     char stackBuffer[kStackTextCapacity];
     std::unique_ptr<char[]> heapBuffer;
@@ -308,7 +311,7 @@ void SWinControl::RefreshText()
     const std::size_t length = std::strlen(read);
 
     if (!Text) {
-        Text = CopyOf(read, length);
+        Text = CopyText(read, length);
         return;
     }
     // Unchanged means the same bytes. The runtime's multibyte comparison
@@ -326,7 +329,7 @@ void SWinControl::RefreshText()
         return;
     }
     // The new block before the old one goes: a failed allocation leaves Text whole.
-    Text = CopyOf(read, length);
+    Text = CopyText(read, length);
 }
 
 SEdit::SEdit(HWND window)

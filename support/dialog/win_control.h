@@ -74,10 +74,12 @@ public:
     // Makes the wrapper serve `window`, first taking it off the control that it
     // serves already, if any. The construction's Attach takes the parent and
     // the text from the control; a later one moves `window` under the
-    // recorded Parent, when there is one (SetParent), and overwrites the
+    // recorded Parent, when there is one that is still a window (SetParent;
+    // otherwise it records the new control's parent), and overwrites the
     // control's text with Text.
     virtual void Attach(HWND window);
-    // Brings Text up to date with the control's current text.
+    // Brings Text up to date with the control's current text while the
+    // wrapper serves the control (Attached); otherwise Text stays as read last.
     virtual void RefreshText();
 
     // Member order is fixed (Fixed layouts, above), the words that the layer

@@ -87,17 +87,76 @@ TEST(WrapperLifetime, AWrapperThatOutlivesItsControlLeavesTheHandleAlone)
     {
         ScopedWindow gone("EDIT");
         wrapper = std::make_unique<SEdit>(gone.Get());
+        SetWindowTextA(gone.Get(), "typed");
+        wrapper->RefreshText();
     }
     EXPECT_FALSE(wrapper->Attached);
+    // What the user typed stays, as a dialog reads it after ShowModal returned.
+    wrapper->RefreshText();
+    EXPECT_STREQ(wrapper->Text.get(), "typed");
     // The platform may give the dead handle to a new window: here one that a
-    // procedure of its own subclasses and whose slot holds a value of its own.
+    // procedure of its own subclasses, whose slot holds a value of its own and
+    // whose text is another.
     ScopedWindow reused("EDIT");
+    SetWindowTextA(reused.Get(), "another window's");
     ProcedureSpy spy(reused.Get());
     SetWindowLongA(reused.Get(), GWL_USERDATA, 0x1234);
     wrapper->Window = reused.Get();
+    wrapper->RefreshText();
+    EXPECT_STREQ(wrapper->Text.get(), "typed");
+    char text[8] = "";
+    wrapper->GetText(text, sizeof text);
+    EXPECT_STREQ(text, "typed");
+    EXPECT_FALSE(spy.Saw(WM_GETTEXTLENGTH));
+    EXPECT_FALSE(spy.Saw(WM_GETTEXT));
     wrapper.reset();
     EXPECT_EQ(ProcedureOf(reused.Get()), spy.Proc());
     EXPECT_EQ(GetWindowLongA(reused.Get(), GWL_USERDATA), 0x1234);
+}
+
+// A top-level window and an edit field in it, destroyed with it.
+class ParentWithField {
+public:
+    ParentWithField()
+        : Parent("STATIC")
+        , Field(CreateWindowExA(0, "EDIT", "", WS_CHILD, 0, 0, 50, 20, Parent.Get(), nullptr, GetModuleHandleA(nullptr), nullptr))
+    {
+        EXPECT_NE(Field, nullptr) << GetLastError();
+    }
+
+    ScopedWindow Parent;
+    HWND Field;
+};
+
+TEST(WrapperLifetime, ALaterAttachMovesTheControlUnderTheRecordedParentWhileItIsAWindow)
+{
+    // Attached to a field in one window, then to a field in another.
+    const struct {
+        const char* Name;
+        bool FirstParentGone;
+    } cases[] = {
+        { "the recorded parent is a window", false },
+        { "the recorded parent is gone", true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto first = std::make_unique<ParentWithField>();
+        HWND firstParent = first->Parent.Get();
+        SEdit wrapper(first->Field);
+        ASSERT_EQ(wrapper.Parent, firstParent);
+        if (c.FirstParentGone)
+            first.reset();
+        ParentWithField second;
+        wrapper.Attach(second.Field);
+        HWND expected = c.FirstParentGone ? second.Parent.Get() : firstParent;
+        EXPECT_EQ(GetParent(second.Field), expected);
+        EXPECT_EQ(wrapper.Parent, expected);
+        EXPECT_TRUE(wrapper.Attached);
+        if (!c.FirstParentGone) {
+            // Back home before its first parent goes, so that it goes with its own.
+            SetParent(second.Field, second.Parent.Get());
+        }
+    }
 }
 
 // The probe of the chain tests: only the button's own procedure answers it

@@ -353,10 +353,12 @@ TEST_F(IniFileTest, ClearEmptiesTheCacheAndTheStoreWorksOnAsNew)
 TEST_F(IniFileTest, WhatTheFileFormCannotHoldIsAFailedWriteThatChangesNothing)
 {
     const std::string path = PathOf("refused.ini");
-    const std::string text = "[s]\r\nk=kept\r\n";
+    const std::string text = "[s]\r\nk=kept\r\nkeep=kept\r\n";
     const std::string chars32767(32767, 'a');
     const std::string chars40000(40000, 'b');
     const std::string chars65536(65536, 'c');
+    const std::string sWithLongName = "s" + chars65536;
+    const std::string quoted32762 = "\"" + std::string(32760, 'q') + "\"";
     const struct {
         const char* name;
         const char* section;
@@ -386,10 +388,13 @@ TEST_F(IniFileTest, WhatTheFileFormCannotHoldIsAFailedWriteThatChangesNothing)
         { "lone lead byte ending the section", "s\x81", "k", "changed" },
         { "lone lead byte ending the value", "s", "k", "v\x81" },
         { "lead byte before a byte that ends no character", "s", "k", "\x81\x0D" },
-        // A quoted value reads back without its quotes.
-        { "value in double quotes", "s", "k", "\"v\"" },
-        { "value in single quotes", "s", "k", "'v'" },
-        { "quoted value between blanks", "s", "k", "  \"v\"  " },
+        // Past what the profile functions take of a name: Wine keeps its
+        // length in 16 bits and writes to the section "s".
+        { "section of 65537 characters", sWithLongName.c_str(), "keep", "changed" },
+        { "section of 32767 characters", chars32767.c_str(), "k", "v" },
+        { "key of 32767 characters", "s", chars32767.c_str(), "" },
+        // A value in quotes goes to the file in one more pair, which must fit too.
+        { "quoted value of 32762 characters", "s", "k", quoted32762.c_str() },
         // Past what the profile functions hold: they report success and write other bytes.
         { "value of 32767 characters", "s", "k", chars32767.c_str() },
         { "value of 40000 characters", "s", "k", chars40000.c_str() },
@@ -456,6 +461,12 @@ TEST_F(IniFileTest, WhatAWriteHandsOutIsWhatAReadOfTheFileGives)
         { "quotes inside", "k", "a \"v\"", "a \"v\"", "k" },
         { "one quote", "k", "\"", "\"", "k" },
         { "quotes that do not match", "k", "\"v'", "\"v'", "k" },
+        { "blanks after the value alone", "k", "v \t ", "v", "k" },
+        { "blanks before the value alone", "k", " \tv", "v", "k" },
+        { "^Z around the value", "k", "\x1Av w\x1A", "v w", "k" },
+        { "VT around the value", "k", "\vv w\v", "v w", "k" },
+        { "FF around the value", "k", "\fv w\f", "v w", "k" },
+        { "VT and FF among blanks", "k", " \v\f v \f\v ", "v", "k" },
         { "blanks around the key", " b\t", "v", "v", "b" },
     };
     for (const auto& c : cases) {
@@ -474,6 +485,119 @@ TEST_F(IniFileTest, WhatAWriteHandsOutIsWhatAReadOfTheFileGives)
             EXPECT_STREQ(SIniFile(path.c_str()).ReadString("s", c.readKey, "absent"), c.handedOut);
             EXPECT_STREQ(SIniFile(path.c_str()).ReadString("s", c.key, "absent"), c.handedOut);
         }
+    }
+}
+
+TEST_F(IniFileTest, AValueInQuotesReadsBackAsGiven)
+{
+    // A read drops one pair of matching quotes: the store writes one more.
+    const std::string path = PathOf("quoted.ini");
+    const struct {
+        const char* name;
+        const char* value;
+        const char* given; // what every read gives back
+    } cases[] = {
+        { "in double quotes", "\"v\"", "\"v\"" },
+        { "in single quotes", "'v'", "'v'" },
+        { "a quoted path with blanks", "\"C:\\Program Files\\a b\"", "\"C:\\Program Files\\a b\"" },
+        { "blanks inside the quotes", "\" v \"", "\" v \"" },
+        { "between blanks", "  \"v\"  ", "\"v\"" },
+        { "two double quotes", "\"\"", "\"\"" },
+        { "two single quotes", "''", "''" },
+        { "in two pairs", "\"\"v\"\"", "\"\"v\"\"" },
+        { "a double-byte value", "'\x95\x5C'", "'\x95\x5C'" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(path, "");
+        SIniFile ini(path.c_str(), &CountedRead, &CountedWrite);
+        const char* handedOut = ini.WriteString("s", "k", c.value, true);
+        ASSERT_NE(handedOut, nullptr);
+        EXPECT_STREQ(handedOut, c.given);
+        // Through the cache: the read finds the same text and keeps its pointer.
+        EXPECT_EQ(ini.ReadString("s", "k", "absent"), handedOut);
+        EXPECT_EQ(ini.WriteString("s", "k", c.value, false), handedOut);
+        // Through a fresh store, and the platform's own read.
+        EXPECT_STREQ(SIniFile(path.c_str()).ReadString("s", "k", "absent"), c.given);
+        char buffer[64] = "";
+        GetPrivateProfileStringA("s", "k", "absent", buffer, sizeof buffer, path.c_str());
+        EXPECT_STREQ(buffer, c.given);
+    }
+}
+
+TEST_F(IniFileTest, WhatAWriteHandsOutIsInTheCodesTheFileHolds)
+{
+    // The profile functions write through UTF-16: in code page 932 the
+    // NEC-selected IBM extensions and the NEC row-13 duplicates come back as
+    // the other code of the same character.
+    ASSERT_EQ(GetACP(), 932u);
+    const std::string path = PathOf("codes.ini");
+    const struct {
+        const char* name;
+        const char* value;
+        const char* held;
+    } cases[] = {
+        { "an NEC-selected IBM extension", "\xED\x40", "\xFA\x5C" },
+        { "an NEC row-13 duplicate", "\x87\x90", "\x81\xE0" },
+        { "between other characters", "a\xED\x40\x95\x5C\x87\x90z", "a\xFA\x5C\x95\x5C\x81\xE0z" },
+        { "one that stays", "\xFA\x5C", "\xFA\x5C" },
+        { "in quotes", "\"\xED\x40\"", "\"\xFA\x5C\"" },
+    };
+    for (const auto& c : cases) {
+        for (bool toFile : { true, false }) {
+            SCOPED_TRACE(std::string(c.name) + (toFile ? ", to the file" : ", to the cache"));
+            WriteFileBytes(path, "");
+            SIniFile ini(path.c_str());
+            const char* handedOut = ini.WriteString("s", "k", c.value, toFile);
+            ASSERT_NE(handedOut, nullptr);
+            EXPECT_STREQ(handedOut, c.held);
+            if (toFile) {
+                EXPECT_EQ(ini.ReadString("s", "k", "absent"), handedOut);
+                EXPECT_STREQ(SIniFile(path.c_str()).ReadString("s", "k", "absent"), c.held);
+            }
+        }
+    }
+}
+
+TEST_F(IniFileTest, NamesOrADefaultTheProfileFunctionsCannotTakeGetTheDefaultUnasked)
+{
+    // Wine answers a section of 32767 characters with the list of sections,
+    // a default of as many with garbage, and a key with a lone lead byte
+    // with the value of the key without it.
+    const std::string path = PathOf("names.ini");
+    const std::string chars32766(32766, 'a');
+    const std::string chars32767(32767, 'a');
+    const std::string chars40000(40000, 'b');
+    const std::string double32767 = Repeat("\x95\x5C", 32767);
+    const struct {
+        const char* name;
+        const char* section;
+        const char* key;
+        const char* defaultValue;
+        bool asked;
+        const char* answer;
+    } cases[] = {
+        { "section of 32766 characters", chars32766.c_str(), "keep", "default", true, "default" },
+        { "key of 32766 characters", "s", chars32766.c_str(), "default", true, "default" },
+        { "default of 32766 characters", "s", "absent", chars32766.c_str(), true, chars32766.c_str() },
+        { "section of 32767 characters", chars32767.c_str(), "keep", "default", false, "default" },
+        { "section of 32767 double-byte characters", double32767.c_str(), "keep", "default", false, "default" },
+        { "section of 40000 characters", chars40000.c_str(), "keep", "default", false, "default" },
+        { "key of 32767 characters", "s", chars32767.c_str(), "default", false, "default" },
+        { "default of 32767 characters", "s", "absent", chars32767.c_str(), false, chars32767.c_str() },
+        { "default of 32767 for a key the file holds", "s", "keep", chars32767.c_str(), false, chars32767.c_str() },
+        { "lone lead byte ending the key", "s", "keep\x81", "default", false, "default" },
+        { "lone lead byte ending the section", "s\x81", "keep", "default", false, "default" },
+        { "lone lead byte ending the default", "s", "absent", "d\x81", false, "d\x81" },
+        { "a null default, a lone lead byte", "s\x81", "keep", nullptr, false, "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(path, "[s]\r\nkeep=kept\r\n");
+        SIniFile ini(path.c_str(), &CountedRead, &CountedWrite);
+        g_reads = 0;
+        EXPECT_STREQ(ini.ReadString(c.section, c.key, c.defaultValue), c.answer);
+        EXPECT_EQ(g_reads != 0, c.asked);
     }
 }
 

@@ -105,6 +105,17 @@ std::vector<VersionCase> VersionCases()
         { "a root shorter than its header", folder + "version-root-too-short.dll", {} },
         { "a string table that claims more than its parent", folder + "version-child-past-parent.dll", {} },
         { "a value shorter than its key", folder + "version-value-too-short.dll", {} },
+        { "a root 2 bytes past the block", folder + "version-root-2-past.dll", {} },
+        { "a root 4 bytes past the block", folder + "version-root-4-past.dll", {} },
+        { "a root of type 2", folder + "version-root-type-2.dll", {} },
+        { "a root of type 0x20: another layout", folder + "version-root-type-0x20.dll", {} },
+        { "a value of type 2", folder + "version-value-type-2.dll", {} },
+        { "a count past the value's node", folder + "version-count-past-node.dll", {} },
+        { "a key past its node", folder + "version-key-past-node.dll", {} },
+        { "a child of length 0 with a key", folder + "version-zero-length-key.dll", {} },
+        { "a child of length 0 without a key", folder + "version-zero-length-end.dll", {} },
+        // 2 bytes choose no table: the default one is read.
+        { "a translation of 2 bytes", folder + "version-short-translation.dll", { { "CompanyName", "Default" } } },
         { "module without a version resource", folder + "bare\\Orvane.dll", {} },
         { "no such file", folder + "no-such-module.dll", {} },
         { "empty path", "", {} },
@@ -140,10 +151,12 @@ BOOL WINAPI CountedQuery(LPCVOID block, LPCSTR subBlock, LPVOID* value, PUINT le
     return VerQueryValueA(block, subBlock, value, length);
 }
 
-TEST(SVersion, ABlockWhoseLengthsDoNotFitIsNeverQueried)
+TEST(SVersion, ABlockThatTheQueryWouldWalkOutsideItsNodesIsNeverQueried)
 {
-    // The query trusts the lengths: the ANSI copy of a value goes behind the
-    // root, wherever its length puts it, inside the block or not.
+    // The query trusts the lengths, counts, types and key terminators: the
+    // ANSI copy of a value goes behind the root, wherever its length puts it,
+    // inside the block or not, and it converts as many characters as the
+    // count says, from wherever the key's terminator puts the value.
     const std::string folder = ProgramFolder();
     const struct {
         const char* Name;
@@ -156,6 +169,15 @@ TEST(SVersion, ABlockWhoseLengthsDoNotFitIsNeverQueried)
         { "a root shorter than its header", "version-root-too-short.dll", false },
         { "a string table that claims more than its parent", "version-child-past-parent.dll", false },
         { "a value shorter than its key", "version-value-too-short.dll", false },
+        { "a root 2 bytes past the block", "version-root-2-past.dll", false },
+        { "a root 4 bytes past the block", "version-root-4-past.dll", false },
+        { "a root of type 2", "version-root-type-2.dll", false },
+        { "a root of type 0x20", "version-root-type-0x20.dll", false },
+        { "a value of type 2", "version-value-type-2.dll", false },
+        { "a count past the value's node", "version-count-past-node.dll", false },
+        { "a key past its node", "version-key-past-node.dll", false },
+        { "a child of length 0 with a key", "version-zero-length-key.dll", false },
+        { "a child of length 0 without a key", "version-zero-length-end.dll", false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -235,6 +257,31 @@ TEST(SVersion, KeysBeyondWhatTheQueryPathHoldsAreNeverQueriedCut)
     EXPECT_STREQ(buffer, "");
 }
 
+TEST(SVersion, AKeyWithABackslashIsAPathAndNeverQueried)
+{
+    // Below the values the block's layout is not checked.
+    SVersion version((ProgramFolder() + "version-japanese.dll").c_str(), &RecordingQuery);
+    const struct {
+        const char* Name;
+        const char* Key;
+        bool Queried;
+    } cases[] = {
+        { "a path below a value", "CompanyName\\Below", false },
+        { "a path that ends in a backslash", "CompanyName\\", false },
+        { "a backslash alone", "\\", false },
+        // In code page 932 the trail byte of 表 is a backslash.
+        { "a double-byte key", "\x95\x5C", true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        g_queried.clear();
+        char buffer[16] = "unchanged";
+        EXPECT_FALSE(version.QueryString(c.Key, buffer, sizeof buffer));
+        EXPECT_STREQ(buffer, "");
+        EXPECT_EQ(g_queried, c.Queried ? std::string("\\StringFileInfo\\041104B0\\") + c.Key : "");
+    }
+}
+
 // The size the platform gives the block of the module below, and where the
 // query below puts every string value.
 DWORD g_blockSize;
@@ -284,6 +331,38 @@ TEST(SVersion, AValueIsNeverReadPastItsBlock)
         EXPECT_EQ(version.QueryString("Comments", buffer.data(), 4096), c.Found);
         EXPECT_STREQ(buffer.data(), c.Expected);
     }
+}
+
+// A query that leaves the block's room behind each string value's ANSI copy
+// full of 'x' up to the block's end, as the platform need not clear it.
+BOOL WINAPI QueryFillingTheRoomBehind(LPCVOID block, LPCSTR subBlock, LPVOID* value, PUINT length)
+{
+    if (!VerQueryValueA(block, subBlock, value, length))
+        return FALSE;
+    if (version_queries::IsStringValue(subBlock)) {
+        // Wine reports the bytes that it converted.
+        char* behind = static_cast<char*>(*value) + *length;
+        char* end = static_cast<char*>(const_cast<void*>(block)) + g_blockSize;
+        std::memset(behind, 'x', static_cast<std::size_t>(end - behind));
+    }
+    return TRUE;
+}
+
+TEST(SVersion, AValueIsNeverReadPastItsNode)
+{
+    // The values of version-counts.dll, whose counts leave out the
+    // terminators: a value holds its count of UTF-16 characters' bytes.
+    const std::string module = ProgramFolder() + "version-counts.dll";
+    DWORD handle = 0;
+    g_blockSize = GetFileVersionInfoSizeA(module.c_str(), &handle);
+    ASSERT_GT(g_blockSize, 4u);
+    SVersion version(module.c_str(), &QueryFillingTheRoomBehind);
+    // "Next" counted 4: 8 bytes, of which its copy fills 4.
+    EXPECT_STREQ(version.CompanyName(), "Nextxxxx");
+    // Counted 0: no byte.
+    EXPECT_STREQ(version.Comments(), "");
+    // Counted with its terminator, which the copy holds.
+    EXPECT_STREQ(version.ProductName(), "Whole");
 }
 
 // Where the query below puts the translation entry {0x0411, 0x04B0}, which

@@ -16,6 +16,24 @@
                        the block around it.
     value-too-short    a value that claims fewer bytes than its key: what
                        follows it is no node.
+    root-2-past, root-4-past
+                       a root that claims 2 or 4 bytes more than the block
+                       holds, its last value double-byte text.
+    root-type-2        a root of type 2 counting 26: text to the query, 52
+                       bytes, where a check of types 0 and 1 alone sees 26;
+                       over a string table that claims more than its parent.
+    root-type-0x20     a root whose type byte makes the query walk the whole
+                       block as nodes of another layout.
+    value-type-2       a string value of type 2.
+    count-past-node    a value whose count runs into the next value's node.
+    key-past-node      a value whose key's terminator lies past its node.
+    zero-length-key    a child of length 0 that has a key: the query
+                       compares it, and it names a value.
+    zero-length-end    a child of length 0 with an empty key, after the
+                       first value: Wine's query stops there; Windows
+                       documents nothing of it.
+    short-translation  a translation value of 2 bytes, before the 2 bytes
+                       that would choose the Japanese table.
 
     version_blocks.py NAME OUTPUT.bin
 """
@@ -27,9 +45,10 @@ def pad(data):
     return data + b"\0" * (-len(data) % 4)
 
 
-def node(key, value=b"", count=0, text=True, children=()):
+def node(key, value=b"", count=0, text=True, children=(), kind=None):
     """One node of the block: length, value count, type, key, value, children, each on a 4-byte boundary."""
-    body = pad(struct.pack("<HHH", 0, count, 1 if text else 0) + (key + "\0").encode("utf-16-le")) + value
+    kind = (1 if text else 0) if kind is None else kind
+    body = pad(struct.pack("<HHH", 0, count, kind) + (key + "\0").encode("utf-16-le")) + value
     for child in children:
         body = pad(body) + child
     return struct.pack("<H", len(body)) + body[2:]
@@ -49,19 +68,44 @@ TRANSLATION = node("VarFileInfo", children=[
 ])
 
 
-def root(*children):
-    return node("VS_VERSION_INFO", FIXED, len(FIXED), text=False, children=children)
+def root(*children, count=len(FIXED), kind=0):
+    return node("VS_VERSION_INFO", FIXED, count, children=children, kind=kind)
 
 
-def lengths(table_length=None, first_length=None):
+def lengths(table_length=None, first_length=None, last="Last", **root_form):
     """The string table last, so that its values lie at the end of the block."""
     first = string("CompanyName", "Lengths")
     if first_length is not None:
         first = with_length(first, first_length)
-    table = node("040904B0", children=[first, string("ProductName", "Last")])
+    table = node("040904B0", children=[first, string("ProductName", last)])
     if table_length is not None:
         table = with_length(table, table_length)
-    return root(TRANSLATION, node("StringFileInfo", children=[table]))
+    return root(TRANSLATION, node("StringFileInfo", children=[table]), **root_form)
+
+
+def table(*values):
+    return root(TRANSLATION, node("StringFileInfo", children=[node("040904B0", children=values)]))
+
+
+def short_translation():
+    """The value counts 2 bytes of the 4 in its node."""
+    translation = node("VarFileInfo", children=[
+        node("Translation", struct.pack("<HH", 0x0411, 0x04B0), 2, text=False),
+    ])
+    return root(
+        translation,
+        node("StringFileInfo", children=[
+            node("040904B0", children=[string("CompanyName", "Default")]),
+            node("041104B0", children=[string("CompanyName", "Japanese")]),
+        ]),
+    )
+
+
+def key_past_node():
+    """CompanyName's node ends where its key's terminator would begin."""
+    key = "CompanyName"
+    cut = struct.pack("<HHH", 6 + 2 * len(key), 0, 1) + key.encode("utf-16-le")
+    return table(cut, string("ProductName", "Next"))
 
 
 def counts():
@@ -85,6 +129,16 @@ BLOCKS = {
     "root-too-short": lambda: with_length(lengths(), 4),
     "child-past-parent": lambda: lengths(table_length=0x400),
     "value-too-short": lambda: lengths(first_length=8),
+    "root-2-past": lambda: with_length(lengths(last="\u65e5\u672c"), len(lengths(last="\u65e5\u672c")) + 2),
+    "root-4-past": lambda: with_length(lengths(last="\u65e5\u672c"), len(lengths(last="\u65e5\u672c")) + 4),
+    "root-type-2": lambda: lengths(table_length=0x400, count=26, kind=2),
+    "root-type-0x20": lambda: lengths(kind=0x20),
+    "value-type-2": lambda: table(string("CompanyName", "Lengths"), node("ProductName", "Two\0".encode("utf-16-le"), 4, kind=2)),
+    "count-past-node": lambda: table(string("FileVersion", "1, 1, 0, 0", 11 + 16), string("LegalCopyright", "Next")),
+    "key-past-node": key_past_node,
+    "zero-length-key": lambda: table(string("ProductName", "Named"), with_length(string("CompanyName", "Zero"), 0)),
+    "zero-length-end": lambda: table(string("CompanyName", "Lengths"), b"\0" * 8, string("ProductName", "Hidden")),
+    "short-translation": short_translation,
 }
 
 with open(sys.argv[2], "wb") as output:
