@@ -23,12 +23,13 @@ inline std::unique_ptr<char[]> TryCopyText(const char* text) noexcept
     return TryCopyText(text, std::strlen(text));
 }
 
-// The same, for code that lets exhausted memory raise std::bad_alloc.
+// The same for code that lets exhausted memory raise std::bad_alloc from the
+// allocation itself.
 inline std::unique_ptr<char[]> CopyText(const char* text, std::size_t length)
 {
-    std::unique_ptr<char[]> copy = TryCopyText(text, length);
-    if (!copy)
-        throw std::bad_alloc();
+    std::unique_ptr<char[]> copy(new char[length + 1]);
+    std::memcpy(copy.get(), text, length);
+    copy[length] = '\0';
     return copy;
 }
 
