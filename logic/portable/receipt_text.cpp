@@ -84,8 +84,10 @@ __attribute__((noinline)) bool ExamineLineCandidate(const char* text, std::size_
 // test that rules out nearly every line stays inline.
 inline bool ExamineLine(const char* text, std::size_t line, Findings& found)
 {
-    const char first = text[line];
-    return (first == '\n' || first == '\r' || first == kSenderMarker[0]) && ExamineLineCandidate(text, line, found);
+    // LF to CR in one unsigned compare: the two between are ruled out by
+    // ExamineLineCandidate.
+    const auto first = static_cast<unsigned char>(text[line]);
+    return (static_cast<unsigned char>(first - '\n') <= '\r' - '\n' || first == kSenderMarker[0]) && ExamineLineCandidate(text, line, found);
 }
 
 // Looks for the receipt marker as having its last byte at text[last]:
@@ -210,6 +212,13 @@ SSE2_WITHOUT_ADDRESS_SANITIZER inline __m128i LineEndOrTerminator(const char* te
     return _mm_min_epu8(bytes, _mm_xor_si128(bytes, Bytes('\n')));
 }
 
+// LineEnd lets through only the LFs: for a cache line that the walk has
+// found no terminator in.
+SSE2_WITHOUT_ADDRESS_SANITIZER inline __m128i LineEnd(const char* text, std::size_t at)
+{
+    return _mm_xor_si128(Block(text, at), Bytes('\n'));
+}
+
 SSE2_WITHOUT_ADDRESS_SANITIZER inline __m128i LineStartOrTerminator(const char* text, std::size_t at)
 {
     const __m128i bytes = Block(text, at);
@@ -296,14 +305,18 @@ SSE2_WITHOUT_ADDRESS_SANITIZER inline Lanes BlockLanesLetThrough(const char* tex
 }
 
 // The first cache line from text + at on, before text + end, that the
-// filter lets through; end when there is none. A function of its own:
-// inlined into its caller, the 32-bit build runs short of its eight vector
-// registers and loads the filters' constants again for every block.
+// filter lets through; end when there is none. Two cache lines a round,
+// each tested before the next is read: half the loop's own work. A function
+// of its own: inlined into its caller, the 32-bit build runs short of its
+// eight vector registers and loads the filters' constants again for every
+// block.
 template <Filter Filtered>
 __attribute__((noinline)) SSE2_WITHOUT_ADDRESS_SANITIZER std::size_t FirstLetThrough(const char* text, std::size_t at, std::size_t end = kNone)
 {
-    while (at != end && !LetsAnyThrough<Filtered>(text, at))
-        at += kCacheLine;
+    for (; at != end; at += kCacheLine) {
+        if (LetsAnyThrough<Filtered>(text, at) || (at += kCacheLine) == end || LetsAnyThrough<Filtered>(text, at))
+            return at;
+    }
     return at;
 }
 
@@ -321,16 +334,24 @@ __attribute__((noinline)) SSE2_WITHOUT_ADDRESS_SANITIZER std::size_t FirstWithLi
     }
 }
 
-// examine(offset) for at + i, for each lane i set, lowest first, until it
-// answers true; whether it did. `examined` counts the calls.
-template <typename Examine>
-inline bool ExaminesLanes(std::size_t at, Lanes lanes, int& examined, Examine examine)
+// Whether the cache line at text + at holds the terminator: the least of its
+// four blocks shows it, in one test.
+SSE2_WITHOUT_ADDRESS_SANITIZER inline bool HoldsTerminator(const char* text, std::size_t at)
 {
-    for (; lanes.Low; lanes.Low &= lanes.Low - 1, ++examined) {
+    return ZeroLanes(_mm_min_epu8(_mm_min_epu8(Block(text, at), Block(text, at + kBlock)),
+        _mm_min_epu8(Block(text, at + 2 * kBlock), Block(text, at + 3 * kBlock))));
+}
+
+// examine(offset) for at + i, for each lane i set, lowest first, until it
+// answers true; whether it did.
+template <typename Examine>
+inline bool ExaminesLanes(std::size_t at, Lanes lanes, Examine examine)
+{
+    for (; lanes.Low; lanes.Low &= lanes.Low - 1) {
         if (examine(at + static_cast<std::size_t>(__builtin_ctz(lanes.Low))))
             return true;
     }
-    for (at += kCacheLine / 2; lanes.High; lanes.High &= lanes.High - 1, ++examined) {
+    for (at += kCacheLine / 2; lanes.High; lanes.High &= lanes.High - 1) {
         if (examine(at + static_cast<std::size_t>(__builtin_ctz(lanes.High))))
             return true;
     }
@@ -341,9 +362,9 @@ inline bool ExaminesLanes(std::size_t at, Lanes lanes, int& examined, Examine ex
 // through: at the terminator records it; at an LF examines the line start
 // after it (the LF is not the terminator, so that byte is the text's). True
 // when the walk ends, at the terminator or on one of its lines.
-inline bool ExamineAfterLineEnds(const char* text, std::size_t at, Lanes lanes, int& examined, Findings& found)
+__attribute__((always_inline)) inline bool ExamineAfterLineEnds(const char* text, std::size_t at, Lanes lanes, Findings& found)
 {
-    return ExaminesLanes(at, lanes, examined, [&](std::size_t lineEnd) {
+    return ExaminesLanes(at, lanes, [&](std::size_t lineEnd) {
         if (text[lineEnd])
             return ExamineLine(text, lineEnd + 1, found);
         found.Terminator = lineEnd;
@@ -351,12 +372,17 @@ inline bool ExamineAfterLineEnds(const char* text, std::size_t at, Lanes lanes, 
     });
 }
 
+// The same for the lanes that LineEnd let through, each an LF.
+__attribute__((always_inline)) inline bool ExamineAfterEachLineEnd(const char* text, std::size_t at, Lanes lanes, Findings& found)
+{
+    return ExaminesLanes(at, lanes, [&](std::size_t lineEnd) { return ExamineLine(text, lineEnd + 1, found); });
+}
+
 // The same for the lanes that LineStartOrTerminator let through, each a
 // line start or the terminator.
-inline bool ExamineLineStarts(const char* text, std::size_t at, Lanes lanes, Findings& found)
+__attribute__((always_inline)) inline bool ExamineLineStarts(const char* text, std::size_t at, Lanes lanes, Findings& found)
 {
-    int examined = 0;
-    return ExaminesLanes(at, lanes, examined, [&](std::size_t line) {
+    return ExaminesLanes(at, lanes, [&](std::size_t line) {
         if (text[line])
             return ExamineLine(text, line, found);
         found.Terminator = line;
@@ -364,10 +390,22 @@ inline bool ExamineLineStarts(const char* text, std::size_t at, Lanes lanes, Fin
     });
 }
 
-// A cache line with more line ends than this is dense: the walk takes the
-// line-start filter for the next kDenseStretch cache lines, then counts again.
-constexpr int kFewLineEnds = 3;
-constexpr std::size_t kDenseStretch = 64;
+// A cache line with at least two LFs in each half is dense: the walk takes
+// the line-start filter for the next kDenseStretch cache lines, then looks
+// at the LFs again.
+constexpr std::size_t kDenseStretch = 256;
+
+inline bool Dense(Lanes lineEnds)
+{
+    return ((lineEnds.Low & (lineEnds.Low - 1)) != 0) & ((lineEnds.High & (lineEnds.High - 1)) != 0);
+}
+
+// The walk's last cache line, the one that holds the terminator: each LF,
+// then the terminator, which it records unless the walk ends before.
+__attribute__((noinline)) SSE2_WITHOUT_ADDRESS_SANITIZER void WalkLastCacheLine(const char* text, std::size_t at, Findings& found)
+{
+    ExamineAfterLineEnds(text, at, LanesLetThrough<LineEndOrTerminator>(text, at), found);
+}
 
 // The header's walk, until the terminator, which it then records, or one of
 // its two lines. Its stride follows the text. A cache line without an LF is
@@ -392,22 +430,24 @@ SSE2_WITHOUT_ADDRESS_SANITIZER void WalkHeader(const char* text, Findings& found
             return;
     }
     for (const std::size_t firstCacheLine = FirstBoundary(text, at, kCacheLine); at != firstCacheLine; at += kBlock) {
-        int examined = 0;
-        if (ExamineAfterLineEnds(text, at, BlockLanesLetThrough<LineEndOrTerminator>(text, at), examined, found))
+        if (ExamineAfterLineEnds(text, at, BlockLanesLetThrough<LineEndOrTerminator>(text, at), found))
             return;
     }
 
     for (;;) {
-        const Lanes lineEnds = LanesLetThrough<LineEndOrTerminator>(text, at);
+        // The cache line that holds the terminator is walked by its LFs and
+        // the terminator; each cache line before it by its LFs alone.
+        if (HoldsTerminator(text, at))
+            return WalkLastCacheLine(text, at, found);
+        const Lanes lineEnds = LanesLetThrough<LineEnd>(text, at);
         if (!(lineEnds.Low | lineEnds.High)) {
             at = FirstWithLineEnd(text, at + kCacheLine);
             continue;
         }
-        int examined = 0;
-        if (ExamineAfterLineEnds(text, at, lineEnds, examined, found))
+        if (ExamineAfterEachLineEnd(text, at, lineEnds, found))
             return;
         at += kCacheLine;
-        if (examined <= kFewLineEnds)
+        if (!Dense(lineEnds))
             continue;
         // Dense: the line-start filter looks at the byte before each lane,
         // so at a line start that the LF walk looked at already, too; each
@@ -450,8 +490,7 @@ SSE2_WITHOUT_ADDRESS_SANITIZER void FindReceipt(const char* text, Findings& foun
         if (!spaceInTail)
             at = FirstLetThrough<SpaceOrTerminator>(text, at);
         at = FirstLetThrough<PairOrTerminator>(text, at);
-        int examined = 0;
-        const bool ended = ExaminesLanes(at, LanesLetThrough<PairOrTerminator>(text, at), examined, [&](std::size_t last) {
+        const bool ended = ExaminesLanes(at, LanesLetThrough<PairOrTerminator>(text, at), [&](std::size_t last) {
             if (!text[last]) {
                 found.Terminator = last;
                 return true;
