@@ -212,13 +212,6 @@ SSE2_WITHOUT_ADDRESS_SANITIZER inline __m128i LineEndOrTerminator(const char* te
     return _mm_min_epu8(bytes, _mm_xor_si128(bytes, Bytes('\n')));
 }
 
-// LineEnd lets through only the LFs: for a cache line that the walk has
-// found no terminator in.
-SSE2_WITHOUT_ADDRESS_SANITIZER inline __m128i LineEnd(const char* text, std::size_t at)
-{
-    return _mm_xor_si128(Block(text, at), Bytes('\n'));
-}
-
 SSE2_WITHOUT_ADDRESS_SANITIZER inline __m128i LineStartOrTerminator(const char* text, std::size_t at)
 {
     const __m128i bytes = Block(text, at);
@@ -304,6 +297,19 @@ SSE2_WITHOUT_ADDRESS_SANITIZER inline Lanes BlockLanesLetThrough(const char* tex
     return { ZeroLanes(Filtered(text, at)), 0 };
 }
 
+// The LFs of the block at text + at, and of the cache line there, for a
+// cache line that the walk has found no terminator in: one compare a block.
+SSE2_WITHOUT_ADDRESS_SANITIZER inline std::uint32_t BlockLineEnds(const char* text, std::size_t at)
+{
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(Block(text, at), Bytes('\n'))));
+}
+
+SSE2_WITHOUT_ADDRESS_SANITIZER inline Lanes LineEndLanes(const char* text, std::size_t at)
+{
+    return { BlockLineEnds(text, at) | BlockLineEnds(text, at + kBlock) << kBlock,
+        BlockLineEnds(text, at + 2 * kBlock) | BlockLineEnds(text, at + 3 * kBlock) << kBlock };
+}
+
 // The first cache line from text + at on, before text + end, that the
 // filter lets through; end when there is none. Two cache lines a round,
 // each tested before the next is read: half the loop's own work. A function
@@ -372,7 +378,7 @@ __attribute__((always_inline)) inline bool ExamineAfterLineEnds(const char* text
     });
 }
 
-// The same for the lanes that LineEnd let through, each an LF.
+// The same for the LFs that LineEndLanes gives.
 __attribute__((always_inline)) inline bool ExamineAfterEachLineEnd(const char* text, std::size_t at, Lanes lanes, Findings& found)
 {
     return ExaminesLanes(at, lanes, [&](std::size_t lineEnd) { return ExamineLine(text, lineEnd + 1, found); });
@@ -439,7 +445,7 @@ SSE2_WITHOUT_ADDRESS_SANITIZER void WalkHeader(const char* text, Findings& found
         // the terminator; each cache line before it by its LFs alone.
         if (HoldsTerminator(text, at))
             return WalkLastCacheLine(text, at, found);
-        const Lanes lineEnds = LanesLetThrough<LineEnd>(text, at);
+        const Lanes lineEnds = LineEndLanes(text, at);
         if (!(lineEnds.Low | lineEnds.High)) {
             at = FirstWithLineEnd(text, at + kCacheLine);
             continue;
