@@ -135,6 +135,12 @@ void MoveTailBytes(char* to, const char* from)
 // AddressSanitizer's checks: these functions read whole aligned blocks.
 #define SSE2_WITHOUT_ADDRESS_SANITIZER __attribute__((target("sse2"), no_sanitize_address))
 
+// On the functions whose loops the search spends its time in: each starts
+// on a cache line of code of its own, so that their speed does not change
+// with where the linker puts them (the mail header took up to a fifth
+// longer in one placement than in another).
+#define HOT_LOOPS __attribute__((aligned(64)))
+
 namespace {
 
 // The unit of every read: an aligned 64-byte cache line, in four 16-byte
@@ -317,7 +323,7 @@ SSE2_WITHOUT_ADDRESS_SANITIZER inline Lanes LineEndLanes(const char* text, std::
 // eight vector registers and loads the filters' constants again for every
 // block.
 template <Filter Filtered>
-__attribute__((noinline)) SSE2_WITHOUT_ADDRESS_SANITIZER std::size_t FirstLetThrough(const char* text, std::size_t at, std::size_t end = kNone)
+__attribute__((noinline)) HOT_LOOPS SSE2_WITHOUT_ADDRESS_SANITIZER std::size_t FirstLetThrough(const char* text, std::size_t at, std::size_t end = kNone)
 {
     for (; at != end; at += kCacheLine) {
         if (LetsAnyThrough<Filtered>(text, at) || (at += kCacheLine) == end || LetsAnyThrough<Filtered>(text, at))
@@ -330,7 +336,7 @@ __attribute__((noinline)) SSE2_WITHOUT_ADDRESS_SANITIZER std::size_t FirstLetThr
 // terminator: one with a byte of at most LF, which the least of its four
 // blocks shows, in one test a cache line. It lets through tabs and other
 // control bytes too, after which the LF walk finds no LF.
-__attribute__((noinline)) SSE2_WITHOUT_ADDRESS_SANITIZER std::size_t FirstWithLineEnd(const char* text, std::size_t at)
+__attribute__((noinline)) HOT_LOOPS SSE2_WITHOUT_ADDRESS_SANITIZER std::size_t FirstWithLineEnd(const char* text, std::size_t at)
 {
     for (;; at += kCacheLine) {
         const __m128i least = _mm_min_epu8(_mm_min_epu8(Block(text, at), Block(text, at + kBlock)),
@@ -349,15 +355,15 @@ SSE2_WITHOUT_ADDRESS_SANITIZER inline bool HoldsTerminator(const char* text, std
 }
 
 // examine(offset) for at + i, for each lane i set, lowest first, until it
-// answers true; whether it did.
+// answers true; whether it did. `examined` counts the calls.
 template <typename Examine>
-inline bool ExaminesLanes(std::size_t at, Lanes lanes, Examine examine)
+inline bool ExaminesLanes(std::size_t at, Lanes lanes, int& examined, Examine examine)
 {
-    for (; lanes.Low; lanes.Low &= lanes.Low - 1) {
+    for (; lanes.Low; lanes.Low &= lanes.Low - 1, ++examined) {
         if (examine(at + static_cast<std::size_t>(__builtin_ctz(lanes.Low))))
             return true;
     }
-    for (at += kCacheLine / 2; lanes.High; lanes.High &= lanes.High - 1) {
+    for (at += kCacheLine / 2; lanes.High; lanes.High &= lanes.High - 1, ++examined) {
         if (examine(at + static_cast<std::size_t>(__builtin_ctz(lanes.High))))
             return true;
     }
@@ -370,7 +376,8 @@ inline bool ExaminesLanes(std::size_t at, Lanes lanes, Examine examine)
 // when the walk ends, at the terminator or on one of its lines.
 __attribute__((always_inline)) inline bool ExamineAfterLineEnds(const char* text, std::size_t at, Lanes lanes, Findings& found)
 {
-    return ExaminesLanes(at, lanes, [&](std::size_t lineEnd) {
+    int examined = 0;
+    return ExaminesLanes(at, lanes, examined, [&](std::size_t lineEnd) {
         if (text[lineEnd])
             return ExamineLine(text, lineEnd + 1, found);
         found.Terminator = lineEnd;
@@ -379,16 +386,17 @@ __attribute__((always_inline)) inline bool ExamineAfterLineEnds(const char* text
 }
 
 // The same for the LFs that LineEndLanes gives.
-__attribute__((always_inline)) inline bool ExamineAfterEachLineEnd(const char* text, std::size_t at, Lanes lanes, Findings& found)
+__attribute__((always_inline)) inline bool ExamineAfterEachLineEnd(const char* text, std::size_t at, Lanes lanes, int& examined, Findings& found)
 {
-    return ExaminesLanes(at, lanes, [&](std::size_t lineEnd) { return ExamineLine(text, lineEnd + 1, found); });
+    return ExaminesLanes(at, lanes, examined, [&](std::size_t lineEnd) { return ExamineLine(text, lineEnd + 1, found); });
 }
 
 // The same for the lanes that LineStartOrTerminator let through, each a
 // line start or the terminator.
 __attribute__((always_inline)) inline bool ExamineLineStarts(const char* text, std::size_t at, Lanes lanes, Findings& found)
 {
-    return ExaminesLanes(at, lanes, [&](std::size_t line) {
+    int examined = 0;
+    return ExaminesLanes(at, lanes, examined, [&](std::size_t line) {
         if (text[line])
             return ExamineLine(text, line, found);
         found.Terminator = line;
@@ -396,15 +404,11 @@ __attribute__((always_inline)) inline bool ExamineLineStarts(const char* text, s
     });
 }
 
-// A cache line with at least two LFs in each half is dense: the walk takes
-// the line-start filter for the next kDenseStretch cache lines, then looks
-// at the LFs again.
+// A cache line with more LFs than this is dense: the walk takes the
+// line-start filter for the next kDenseStretch cache lines (16 KiB), then
+// counts again.
+constexpr int kFewLineEnds = 3;
 constexpr std::size_t kDenseStretch = 256;
-
-inline bool Dense(Lanes lineEnds)
-{
-    return ((lineEnds.Low & (lineEnds.Low - 1)) != 0) & ((lineEnds.High & (lineEnds.High - 1)) != 0);
-}
 
 // The walk's last cache line, the one that holds the terminator: each LF,
 // then the terminator, which it records unless the walk ends before.
@@ -450,10 +454,11 @@ SSE2_WITHOUT_ADDRESS_SANITIZER void WalkHeader(const char* text, Findings& found
             at = FirstWithLineEnd(text, at + kCacheLine);
             continue;
         }
-        if (ExamineAfterEachLineEnd(text, at, lineEnds, found))
+        int examined = 0;
+        if (ExamineAfterEachLineEnd(text, at, lineEnds, examined, found))
             return;
         at += kCacheLine;
-        if (!Dense(lineEnds))
+        if (examined <= kFewLineEnds)
             continue;
         // Dense: the line-start filter looks at the byte before each lane,
         // so at a line start that the LF walk looked at already, too; each
@@ -496,7 +501,8 @@ SSE2_WITHOUT_ADDRESS_SANITIZER void FindReceipt(const char* text, Findings& foun
         if (!spaceInTail)
             at = FirstLetThrough<SpaceOrTerminator>(text, at);
         at = FirstLetThrough<PairOrTerminator>(text, at);
-        const bool ended = ExaminesLanes(at, LanesLetThrough<PairOrTerminator>(text, at), [&](std::size_t last) {
+        int examined = 0;
+        const bool ended = ExaminesLanes(at, LanesLetThrough<PairOrTerminator>(text, at), examined, [&](std::size_t last) {
             if (!text[last]) {
                 found.Terminator = last;
                 return true;
@@ -521,7 +527,7 @@ void CopyToTerminator(char* to, const char* from, std::size_t at)
 
 } // namespace
 
-SSE2_WITHOUT_ADDRESS_SANITIZER Findings ScanSse2(const char* text)
+HOT_LOOPS SSE2_WITHOUT_ADDRESS_SANITIZER Findings ScanSse2(const char* text)
 {
     Findings found;
     WalkHeader(text, found);
@@ -538,7 +544,7 @@ SSE2_WITHOUT_ADDRESS_SANITIZER Findings ScanSse2(const char* text)
 // holds no terminator, after reading the bytes that the store overwrites
 // (they lie before `from` or in what it has just read): nothing is written
 // past the terminator's new place.
-SSE2_WITHOUT_ADDRESS_SANITIZER void MoveTailSse2(char* to, const char* from)
+HOT_LOOPS SSE2_WITHOUT_ADDRESS_SANITIZER void MoveTailSse2(char* to, const char* from)
 {
     assert(to < from);
     std::size_t at = 0;

@@ -91,19 +91,25 @@ inline void StayOnThisProcessor()
 // Milliseconds of a fixed loop of dependent multiplications, which touches
 // no memory: its time changes only with the processor's clock and with the
 // share of it that this thread gets.
+// The fastest of three runs: the first run in a fresh process, under Wine
+// above all, came out up to 40 % slower on a quiet machine.
 inline double CalibrationMilliseconds()
 {
     std::uint32_t value = 1;
-    const double seconds = PerCall(1, [&] {
-        for (int i = 0; i < 20000000; ++i) {
-            value = value * 2654435761u + 1;
-            // clang-format off
-            asm volatile("" : "+r"(value));
-            // clang-format on
-        }
-    });
+    double fastest = 0;
+    for (int run = 0; run < 3; ++run) {
+        const double seconds = PerCall(1, [&] {
+            for (int i = 0; i < 20000000; ++i) {
+                value = value * 2654435761u + 1;
+                // clang-format off
+                asm volatile("" : "+r"(value));
+                // clang-format on
+            }
+        });
+        fastest = run == 0 ? seconds : std::min(fastest, seconds);
+    }
     Keep(value);
-    return seconds * 1e3;
+    return fastest * 1e3;
 }
 
 // The machine's load average over the last minute, as the system reports
