@@ -84,8 +84,10 @@ __attribute__((noinline)) bool ExamineLineCandidate(const char* text, std::size_
 // test that rules out nearly every line stays inline.
 inline bool ExamineLine(const char* text, std::size_t line, Findings& found)
 {
-    const char first = text[line];
-    return (first == '\n' || first == '\r' || first == kSenderMarker[0]) && ExamineLineCandidate(text, line, found);
+    // LF to CR in one unsigned compare: the two between are ruled out by
+    // ExamineLineCandidate.
+    const auto first = static_cast<unsigned char>(text[line]);
+    return (static_cast<unsigned char>(first - '\n') <= '\r' - '\n' || first == kSenderMarker[0]) && ExamineLineCandidate(text, line, found);
 }
 
 // Looks for the receipt marker as having its last byte at text[last]:
@@ -132,6 +134,12 @@ void MoveTailBytes(char* to, const char* from)
 // Compiled for SSE2 whatever the rest of the build targets, and kept out of
 // AddressSanitizer's checks: these functions read whole aligned blocks.
 #define SSE2_WITHOUT_ADDRESS_SANITIZER __attribute__((target("sse2"), no_sanitize_address))
+
+// On the functions whose loops the search spends its time in: each starts
+// on a cache line of code of its own, so that their speed does not change
+// with where the linker puts them (the mail header took up to a fifth
+// longer in one placement than in another).
+#define HOT_LOOPS __attribute__((aligned(64)))
 
 namespace {
 
@@ -295,15 +303,32 @@ SSE2_WITHOUT_ADDRESS_SANITIZER inline Lanes BlockLanesLetThrough(const char* tex
     return { ZeroLanes(Filtered(text, at)), 0 };
 }
 
-// The first cache line from text + at on, before text + end, that the
-// filter lets through; end when there is none. A function of its own:
-// inlined into its caller, the 32-bit build runs short of its eight vector
-// registers and loads the filters' constants again for every block.
-template <Filter Filtered>
-__attribute__((noinline)) SSE2_WITHOUT_ADDRESS_SANITIZER std::size_t FirstLetThrough(const char* text, std::size_t at, std::size_t end = kNone)
+// The LFs of the block at text + at, and of the cache line there, for a
+// cache line that the walk has found no terminator in: one compare a block.
+SSE2_WITHOUT_ADDRESS_SANITIZER inline std::uint32_t BlockLineEnds(const char* text, std::size_t at)
 {
-    while (at != end && !LetsAnyThrough<Filtered>(text, at))
-        at += kCacheLine;
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(Block(text, at), Bytes('\n'))));
+}
+
+SSE2_WITHOUT_ADDRESS_SANITIZER inline Lanes LineEndLanes(const char* text, std::size_t at)
+{
+    return { BlockLineEnds(text, at) | BlockLineEnds(text, at + kBlock) << kBlock,
+        BlockLineEnds(text, at + 2 * kBlock) | BlockLineEnds(text, at + 3 * kBlock) << kBlock };
+}
+
+// The first cache line from text + at on, before text + end, that the
+// filter lets through; end when there is none. Two cache lines a round,
+// each tested before the next is read: half the loop's own work. A function
+// of its own: inlined into its caller, the 32-bit build runs short of its
+// eight vector registers and loads the filters' constants again for every
+// block.
+template <Filter Filtered>
+__attribute__((noinline)) HOT_LOOPS SSE2_WITHOUT_ADDRESS_SANITIZER std::size_t FirstLetThrough(const char* text, std::size_t at, std::size_t end = kNone)
+{
+    for (; at != end; at += kCacheLine) {
+        if (LetsAnyThrough<Filtered>(text, at) || (at += kCacheLine) == end || LetsAnyThrough<Filtered>(text, at))
+            return at;
+    }
     return at;
 }
 
@@ -311,7 +336,7 @@ __attribute__((noinline)) SSE2_WITHOUT_ADDRESS_SANITIZER std::size_t FirstLetThr
 // terminator: one with a byte of at most LF, which the least of its four
 // blocks shows, in one test a cache line. It lets through tabs and other
 // control bytes too, after which the LF walk finds no LF.
-__attribute__((noinline)) SSE2_WITHOUT_ADDRESS_SANITIZER std::size_t FirstWithLineEnd(const char* text, std::size_t at)
+__attribute__((noinline)) HOT_LOOPS SSE2_WITHOUT_ADDRESS_SANITIZER std::size_t FirstWithLineEnd(const char* text, std::size_t at)
 {
     for (;; at += kCacheLine) {
         const __m128i least = _mm_min_epu8(_mm_min_epu8(Block(text, at), Block(text, at + kBlock)),
@@ -319,6 +344,14 @@ __attribute__((noinline)) SSE2_WITHOUT_ADDRESS_SANITIZER std::size_t FirstWithLi
         if (ZeroLanes(_mm_subs_epu8(least, Bytes('\n'))))
             return at;
     }
+}
+
+// Whether the cache line at text + at holds the terminator: the least of its
+// four blocks shows it, in one test.
+SSE2_WITHOUT_ADDRESS_SANITIZER inline bool HoldsTerminator(const char* text, std::size_t at)
+{
+    return ZeroLanes(_mm_min_epu8(_mm_min_epu8(Block(text, at), Block(text, at + kBlock)),
+        _mm_min_epu8(Block(text, at + 2 * kBlock), Block(text, at + 3 * kBlock))));
 }
 
 // examine(offset) for at + i, for each lane i set, lowest first, until it
@@ -341,8 +374,9 @@ inline bool ExaminesLanes(std::size_t at, Lanes lanes, int& examined, Examine ex
 // through: at the terminator records it; at an LF examines the line start
 // after it (the LF is not the terminator, so that byte is the text's). True
 // when the walk ends, at the terminator or on one of its lines.
-inline bool ExamineAfterLineEnds(const char* text, std::size_t at, Lanes lanes, int& examined, Findings& found)
+__attribute__((always_inline)) inline bool ExamineAfterLineEnds(const char* text, std::size_t at, Lanes lanes, Findings& found)
 {
+    int examined = 0;
     return ExaminesLanes(at, lanes, examined, [&](std::size_t lineEnd) {
         if (text[lineEnd])
             return ExamineLine(text, lineEnd + 1, found);
@@ -351,9 +385,15 @@ inline bool ExamineAfterLineEnds(const char* text, std::size_t at, Lanes lanes, 
     });
 }
 
+// The same for the LFs that LineEndLanes gives.
+__attribute__((always_inline)) inline bool ExamineAfterEachLineEnd(const char* text, std::size_t at, Lanes lanes, int& examined, Findings& found)
+{
+    return ExaminesLanes(at, lanes, examined, [&](std::size_t lineEnd) { return ExamineLine(text, lineEnd + 1, found); });
+}
+
 // The same for the lanes that LineStartOrTerminator let through, each a
 // line start or the terminator.
-inline bool ExamineLineStarts(const char* text, std::size_t at, Lanes lanes, Findings& found)
+__attribute__((always_inline)) inline bool ExamineLineStarts(const char* text, std::size_t at, Lanes lanes, Findings& found)
 {
     int examined = 0;
     return ExaminesLanes(at, lanes, examined, [&](std::size_t line) {
@@ -364,10 +404,18 @@ inline bool ExamineLineStarts(const char* text, std::size_t at, Lanes lanes, Fin
     });
 }
 
-// A cache line with more line ends than this is dense: the walk takes the
-// line-start filter for the next kDenseStretch cache lines, then counts again.
+// A cache line with more LFs than this is dense: the walk takes the
+// line-start filter for the next kDenseStretch cache lines (16 KiB), then
+// counts again.
 constexpr int kFewLineEnds = 3;
-constexpr std::size_t kDenseStretch = 64;
+constexpr std::size_t kDenseStretch = 256;
+
+// The walk's last cache line, the one that holds the terminator: each LF,
+// then the terminator, which it records unless the walk ends before.
+__attribute__((noinline)) SSE2_WITHOUT_ADDRESS_SANITIZER void WalkLastCacheLine(const char* text, std::size_t at, Findings& found)
+{
+    ExamineAfterLineEnds(text, at, LanesLetThrough<LineEndOrTerminator>(text, at), found);
+}
 
 // The header's walk, until the terminator, which it then records, or one of
 // its two lines. Its stride follows the text. A cache line without an LF is
@@ -392,19 +440,22 @@ SSE2_WITHOUT_ADDRESS_SANITIZER void WalkHeader(const char* text, Findings& found
             return;
     }
     for (const std::size_t firstCacheLine = FirstBoundary(text, at, kCacheLine); at != firstCacheLine; at += kBlock) {
-        int examined = 0;
-        if (ExamineAfterLineEnds(text, at, BlockLanesLetThrough<LineEndOrTerminator>(text, at), examined, found))
+        if (ExamineAfterLineEnds(text, at, BlockLanesLetThrough<LineEndOrTerminator>(text, at), found))
             return;
     }
 
     for (;;) {
-        const Lanes lineEnds = LanesLetThrough<LineEndOrTerminator>(text, at);
+        // The cache line that holds the terminator is walked by its LFs and
+        // the terminator; each cache line before it by its LFs alone.
+        if (HoldsTerminator(text, at))
+            return WalkLastCacheLine(text, at, found);
+        const Lanes lineEnds = LineEndLanes(text, at);
         if (!(lineEnds.Low | lineEnds.High)) {
             at = FirstWithLineEnd(text, at + kCacheLine);
             continue;
         }
         int examined = 0;
-        if (ExamineAfterLineEnds(text, at, lineEnds, examined, found))
+        if (ExamineAfterEachLineEnd(text, at, lineEnds, examined, found))
             return;
         at += kCacheLine;
         if (examined <= kFewLineEnds)
@@ -476,7 +527,7 @@ void CopyToTerminator(char* to, const char* from, std::size_t at)
 
 } // namespace
 
-SSE2_WITHOUT_ADDRESS_SANITIZER Findings ScanSse2(const char* text)
+HOT_LOOPS SSE2_WITHOUT_ADDRESS_SANITIZER Findings ScanSse2(const char* text)
 {
     Findings found;
     WalkHeader(text, found);
@@ -493,7 +544,7 @@ SSE2_WITHOUT_ADDRESS_SANITIZER Findings ScanSse2(const char* text)
 // holds no terminator, after reading the bytes that the store overwrites
 // (they lie before `from` or in what it has just read): nothing is written
 // past the terminator's new place.
-SSE2_WITHOUT_ADDRESS_SANITIZER void MoveTailSse2(char* to, const char* from)
+HOT_LOOPS SSE2_WITHOUT_ADDRESS_SANITIZER void MoveTailSse2(char* to, const char* from)
 {
     assert(to < from);
     std::size_t at = 0;

@@ -279,9 +279,13 @@ constexpr std::size_t kHintDistance = 2048;
 // With kHintAhead, each line also asks for the line that far ahead: when
 // other cores load the memory, that reads faster than the hardware
 // prefetchers, which stop at the end of each 4 KiB page; in the cache it
-// reads slower.
+// reads slower. Each pass starts on a cache line of code of its own, so that
+// its time does not change with where the linker puts it: a 2 KiB header
+// takes only some 16 ns, and a loop across a 64-byte boundary of code took
+// half as long again.
+#define BENCH_READING_PASS __attribute__((target("sse2"), noinline, aligned(64)))
 template <std::size_t kHintAhead = 0>
-__attribute__((target("sse2"))) inline std::size_t ReferenceScan(const char* data, std::size_t size, char byte)
+BENCH_READING_PASS std::size_t ReferenceScan(const char* data, std::size_t size, char byte)
 {
     const __m128i wanted = _mm_set1_epi8(byte);
     std::size_t at = 0;
@@ -304,7 +308,7 @@ __attribute__((target("sse2"))) inline std::size_t ReferenceScan(const char* dat
 // of the first NUL (which no text holds before its end), length known, the
 // least of 4 blocks tested once. A search faster than this by more than the
 // timer's noise was not measured right.
-__attribute__((target("sse2"))) inline std::size_t LeastScan(const char* data, std::size_t size)
+BENCH_READING_PASS inline std::size_t LeastScan(const char* data, std::size_t size)
 {
     std::size_t at = 0;
     for (; at + 64 <= size; at += 64) {

@@ -91,19 +91,25 @@ inline void StayOnThisProcessor()
 // Milliseconds of a fixed loop of dependent multiplications, which touches
 // no memory: its time changes only with the processor's clock and with the
 // share of it that this thread gets.
+// The fastest of three runs: the first run in a fresh process, under Wine
+// above all, came out up to 40 % slower on a quiet machine.
 inline double CalibrationMilliseconds()
 {
     std::uint32_t value = 1;
-    const double seconds = PerCall(1, [&] {
-        for (int i = 0; i < 20000000; ++i) {
-            value = value * 2654435761u + 1;
-            // clang-format off
-            asm volatile("" : "+r"(value));
-            // clang-format on
-        }
-    });
+    double fastest = 0;
+    for (int run = 0; run < 3; ++run) {
+        const double seconds = PerCall(1, [&] {
+            for (int i = 0; i < 20000000; ++i) {
+                value = value * 2654435761u + 1;
+                // clang-format off
+                asm volatile("" : "+r"(value));
+                // clang-format on
+            }
+        });
+        fastest = run == 0 ? seconds : std::min(fastest, seconds);
+    }
     Keep(value);
-    return seconds * 1e3;
+    return fastest * 1e3;
 }
 
 // The machine's load average over the last minute, as the system reports
@@ -172,28 +178,45 @@ public:
         return std::string(target) + (met ? "  met" : "  MISSED");
     }
 
-    // Records why the figures mean nothing.
-    void Fail(const std::string& why) { Failures.push_back(why); }
+    // Records why the figures mean nothing; `wrong`: a result that the
+    // model contradicts, rather than a time that cannot be trusted.
+    void Fail(const std::string& why, bool wrong = true)
+    {
+        Failures.push_back(why);
+        WrongResult = WrongResult || wrong;
+    }
 
-    // The last lines of the table; the exit code, 1 when the figures mean nothing.
+    // The last lines of the table, ending with the one that starts with
+    // "verdict:", which scripts/bench repeats; the exit code, 1 when the
+    // figures mean nothing. The calibration loop, timed again here, tells a
+    // busy machine from a slow build: its time changes only with the share of
+    // the processor that this thread gets.
     int Finish() const
     {
         std::printf("\n");
         for (const std::string& why : Failures)
             std::printf("FAILED: %s\n", why.c_str());
-        if (!Failures.empty())
-            return 1;
-        if (Quick)
-            return 0;
+        if (Quick) {
+            std::printf("verdict: %s\n", Failures.empty() ? "the quick run ran, with right results" : "FAILED");
+            return Failures.empty() ? 0 : 1;
+        }
         const double calibrationAtEnd = CalibrationMilliseconds();
+        const bool busy = calibrationAtEnd > 1.1 * CalibrationAtStart || CalibrationAtStart > 1.1 * calibrationAtEnd;
         std::printf("calibration loop at the end %.1f ms (%.1f at the start); load average %s\n", calibrationAtEnd, CalibrationAtStart,
             LoadAverage().c_str());
-        if (Retried)
-            std::printf("%s\n",
-                calibrationAtEnd > 1.1 * CalibrationAtStart || CalibrationAtStart > 1.1 * calibrationAtEnd
-                    ? "the calibration loop changed speed during the run: the machine was busy, so a MISSED row may be the machine's"
-                    : "the calibration loop kept its speed: a row MISSED twice is the build's, one met on its second run the machine's");
-        std::printf("%s\n", AllMet ? "every target met" : "some targets MISSED");
+        if (!Failures.empty()) {
+            std::printf("verdict: FAILED; %s\n",
+                WrongResult ? "a wrong result is the code's, whatever the machine did"
+                    : busy  ? "the calibration loop changed speed: the machine was busy, run the bench again when it is quiet"
+                            : "the calibration loop kept its speed: not the machine; the build or the bench is at fault");
+            return 1;
+        }
+        if (AllMet)
+            std::printf("verdict: every target met\n");
+        else
+            std::printf("verdict: some targets MISSED; %s\n",
+                busy ? "the calibration loop changed speed: the machine was busy, so a row MISSED may be the machine's"
+                     : "the calibration loop kept its speed: a row MISSED twice is the build's, one met on its second run the machine's");
         return 0;
     }
 
@@ -335,16 +358,14 @@ private:
         char target[16];
         std::snprintf(target, sizeof target, "<=%.3g", limit);
         std::string verdict = Verdict(figures.Ratio <= limit, target);
-        if (again) {
-            Retried = true;
+        if (again)
             verdict += figures.Ratio <= limit ? " on a second run" : " twice";
-        }
         std::printf("%-40s %7s %-11s %9.3f %9.3f %6.2f %6.2f %8.2g   %s\n", NamesOf(kind).Row, SizeName(size).c_str(), yardstick,
             figures.Yardstick * 1e6, figures.Rewritten * 1e6, figures.Ratio, figures.ToFloor, figures.ToWhole, verdict.c_str());
         if (!Quick && figures.ToFloor < kLowestSoundRatio) {
             char why[112];
             std::snprintf(why, sizeof why, ": %.2f of the floor, below %.1f: the text was not read as timed", figures.ToFloor, kLowestSoundRatio);
-            Fail(RowName(kind, size) + why + ", so no ratio here is a measurement");
+            Fail(RowName(kind, size) + why + ", so no ratio here is a measurement", false);
         }
     }
 
@@ -356,7 +377,7 @@ private:
     const char* Subject;
     double CalibrationAtStart = 0;
     bool AllMet = true;
-    bool Retried = false;
+    bool WrongResult = false;
     std::vector<std::string> Failures;
 };
 
