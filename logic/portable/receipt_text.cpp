@@ -78,16 +78,19 @@ __attribute__((noinline)) bool ExamineLineCandidate(const char* text, std::size_
     return true;
 }
 
-// What the line start at text + line holds, and whether the header's walk
-// ends there: ExamineLine alone decides it. Only a line that starts with one
-// of these bytes can be the header's empty line or an empty sender line: the
-// test that rules out nearly every line stays inline.
-inline bool ExamineLine(const char* text, std::size_t line, Findings& found)
+// What the line that starts at `line`, in the text, holds, and whether the
+// header's walk ends there: ExamineLine alone decides it. Only a line that
+// starts with one of these bytes can be the header's empty line or an empty
+// sender line: the test that rules out nearly every line stays inline. The
+// start comes as a pointer, which the LF walk has in hand; the offset is
+// worked out only for a line that passes the test.
+inline bool ExamineLine(const char* text, const char* line, Findings& found)
 {
     // LF to CR in one unsigned compare: the two between are ruled out by
     // ExamineLineCandidate.
-    const auto first = static_cast<unsigned char>(text[line]);
-    return (static_cast<unsigned char>(first - '\n') <= '\r' - '\n' || first == kSenderMarker[0]) && ExamineLineCandidate(text, line, found);
+    const auto first = static_cast<unsigned char>(*line);
+    return (static_cast<unsigned char>(first - '\n') <= '\r' - '\n' || first == kSenderMarker[0])
+        && ExamineLineCandidate(text, static_cast<std::size_t>(line - text), found);
 }
 
 // Looks for the receipt marker as having its last byte at text[last]:
@@ -106,7 +109,7 @@ Findings ScanBytes(const char* text)
 {
     Findings found;
     std::size_t at = 0;
-    while (!ExamineLine(text, at, found)) {
+    while (!ExamineLine(text, text + at, found)) {
         while (text[at] && text[at] != '\n')
             ++at;
         if (!text[at]) {
@@ -354,10 +357,10 @@ SSE2_WITHOUT_ADDRESS_SANITIZER inline bool HoldsTerminator(const char* text, std
         _mm_min_epu8(Block(text, at + 2 * kBlock), Block(text, at + 3 * kBlock))));
 }
 
-// examine(offset) for at + i, for each lane i set, lowest first, until it
-// answers true; whether it did. `examined` counts the calls.
-template <typename Examine>
-inline bool ExaminesLanes(std::size_t at, Lanes lanes, int& examined, Examine examine)
+// examine(at + i), at an offset or a pointer, for each lane i set, lowest
+// first, until it answers true; whether it did. `examined` counts the calls.
+template <typename Position, typename Examine>
+inline bool ExaminesLanes(Position at, Lanes lanes, int& examined, Examine examine)
 {
     for (; lanes.Low; lanes.Low &= lanes.Low - 1, ++examined) {
         if (examine(at + static_cast<std::size_t>(__builtin_ctz(lanes.Low))))
@@ -379,7 +382,7 @@ __attribute__((always_inline)) inline bool ExamineAfterLineEnds(const char* text
     int examined = 0;
     return ExaminesLanes(at, lanes, examined, [&](std::size_t lineEnd) {
         if (text[lineEnd])
-            return ExamineLine(text, lineEnd + 1, found);
+            return ExamineLine(text, text + lineEnd + 1, found);
         found.Terminator = lineEnd;
         return true;
     });
@@ -388,7 +391,7 @@ __attribute__((always_inline)) inline bool ExamineAfterLineEnds(const char* text
 // The same for the LFs that LineEndLanes gives.
 __attribute__((always_inline)) inline bool ExamineAfterEachLineEnd(const char* text, std::size_t at, Lanes lanes, int& examined, Findings& found)
 {
-    return ExaminesLanes(at, lanes, examined, [&](std::size_t lineEnd) { return ExamineLine(text, lineEnd + 1, found); });
+    return ExaminesLanes(text + at + 1, lanes, examined, [&](const char* line) { return ExamineLine(text, line, found); });
 }
 
 // The same for the lanes that LineStartOrTerminator let through, each a
@@ -398,7 +401,7 @@ __attribute__((always_inline)) inline bool ExamineLineStarts(const char* text, s
     int examined = 0;
     return ExaminesLanes(at, lanes, examined, [&](std::size_t line) {
         if (text[line])
-            return ExamineLine(text, line, found);
+            return ExamineLine(text, text + line, found);
         found.Terminator = line;
         return true;
     });
@@ -417,6 +420,26 @@ __attribute__((noinline)) SSE2_WITHOUT_ADDRESS_SANITIZER void WalkLastCacheLine(
     ExamineAfterLineEnds(text, at, LanesLetThrough<LineEndOrTerminator>(text, at), found);
 }
 
+// The header's walk while its LFs are dense, from the cache line at text +
+// at, which no terminator comes before: the line-start filter for the next
+// kDenseStretch cache lines. The walk goes on from the offset it returns, or
+// ended when that is kNone. A function of its own, so that the LF walk's
+// loop keeps its registers: this one's blocks spill.
+__attribute__((noinline)) SSE2_WITHOUT_ADDRESS_SANITIZER std::size_t WalkDenseStretch(const char* text, std::size_t at, Findings& found)
+{
+    // The line-start filter looks at the byte before each lane, so at a
+    // line start that the LF walk looked at already, too; each cache line it
+    // reads is one that no terminator came before.
+    for (const std::size_t end = at + kDenseStretch * kCacheLine; (at = FirstLetThrough<LineStartOrTerminator>(text, at, end)) != end;
+         at += kCacheLine) {
+        if (ExamineLineStarts(text, at, LanesLetThrough<LineStartOrTerminator>(text, at), found))
+            return kNone;
+    }
+    // Back to the LF walk, which looks after each LF of its own cache line:
+    // the line start after an LF that ends the last one comes first.
+    return text[at - 1] == '\n' && ExamineLine(text, text + at, found) ? kNone : at;
+}
+
 // The header's walk, until the terminator, which it then records, or one of
 // its two lines. Its stride follows the text. A cache line without an LF is
 // skipped by a loop that tests it once; one with a few is walked by its LFs,
@@ -428,7 +451,7 @@ SSE2_WITHOUT_ADDRESS_SANITIZER void WalkHeader(const char* text, Findings& found
     // Bytes up to the first block, then single blocks up to the first cache
     // line: nothing before the text is read, and each is tested for the
     // terminator before the next is read.
-    if (ExamineLine(text, 0, found))
+    if (ExamineLine(text, text, found))
         return;
     std::size_t at = 0;
     for (const std::size_t firstBlock = FirstBoundary(text, 0, kBlock); at != firstBlock; ++at) {
@@ -436,7 +459,7 @@ SSE2_WITHOUT_ADDRESS_SANITIZER void WalkHeader(const char* text, Findings& found
             found.Terminator = at;
             return;
         }
-        if (text[at] == '\n' && ExamineLine(text, at + 1, found))
+        if (text[at] == '\n' && ExamineLine(text, text + at + 1, found))
             return;
     }
     for (const std::size_t firstCacheLine = FirstBoundary(text, at, kCacheLine); at != firstCacheLine; at += kBlock) {
@@ -460,17 +483,8 @@ SSE2_WITHOUT_ADDRESS_SANITIZER void WalkHeader(const char* text, Findings& found
         at += kCacheLine;
         if (examined <= kFewLineEnds)
             continue;
-        // Dense: the line-start filter looks at the byte before each lane,
-        // so at a line start that the LF walk looked at already, too; each
-        // cache line it reads is one that no terminator came before.
-        for (const std::size_t end = at + kDenseStretch * kCacheLine; (at = FirstLetThrough<LineStartOrTerminator>(text, at, end)) != end;
-             at += kCacheLine) {
-            if (ExamineLineStarts(text, at, LanesLetThrough<LineStartOrTerminator>(text, at), found))
-                return;
-        }
-        // Back to the LF walk, which looks after each LF of its own cache
-        // line: the line start after an LF that ends the last one comes first.
-        if (text[at - 1] == '\n' && ExamineLine(text, at, found))
+        at = WalkDenseStretch(text, at, found);
+        if (at == kNone)
             return;
     }
 }
