@@ -373,38 +373,32 @@ inline bool ExaminesLanes(Position at, Lanes lanes, int& examined, Examine exami
     return false;
 }
 
-// In order, each of the lanes from text + at that LineEndOrTerminator let
-// through: at the terminator records it; at an LF examines the line start
-// after it (the LF is not the terminator, so that byte is the text's). True
-// when the walk ends, at the terminator or on one of its lines.
-__attribute__((always_inline)) inline bool ExamineAfterLineEnds(const char* text, std::size_t at, Lanes lanes, Findings& found)
+// In order, each of the lanes from text + at that a filter let through,
+// each the terminator or kToLine bytes before a line start: at the
+// terminator records it; otherwise examines that line start. True when the
+// walk ends, at the terminator or on one of its lines. kAfterLineEnd for
+// LineEndOrTerminator's LFs (an LF is not the terminator, so the byte after
+// it is the text's), kAtLineStart for LineStartOrTerminator's lanes.
+constexpr std::size_t kAfterLineEnd = 1;
+constexpr std::size_t kAtLineStart = 0;
+
+template <std::size_t kToLine>
+__attribute__((always_inline)) inline bool ExamineUpToTerminator(const char* text, std::size_t at, Lanes lanes, Findings& found)
 {
     int examined = 0;
-    return ExaminesLanes(at, lanes, examined, [&](std::size_t lineEnd) {
-        if (text[lineEnd])
-            return ExamineLine(text, text + lineEnd + 1, found);
-        found.Terminator = lineEnd;
+    return ExaminesLanes(at, lanes, examined, [&](std::size_t lane) {
+        if (text[lane])
+            return ExamineLine(text, text + lane + kToLine, found);
+        found.Terminator = lane;
         return true;
     });
 }
 
-// The same for the LFs that LineEndLanes gives.
+// The same for the LFs that LineEndLanes gives, of a cache line that holds
+// no terminator.
 __attribute__((always_inline)) inline bool ExamineAfterEachLineEnd(const char* text, std::size_t at, Lanes lanes, int& examined, Findings& found)
 {
     return ExaminesLanes(text + at + 1, lanes, examined, [&](const char* line) { return ExamineLine(text, line, found); });
-}
-
-// The same for the lanes that LineStartOrTerminator let through, each a
-// line start or the terminator.
-__attribute__((always_inline)) inline bool ExamineLineStarts(const char* text, std::size_t at, Lanes lanes, Findings& found)
-{
-    int examined = 0;
-    return ExaminesLanes(at, lanes, examined, [&](std::size_t line) {
-        if (text[line])
-            return ExamineLine(text, text + line, found);
-        found.Terminator = line;
-        return true;
-    });
 }
 
 // A cache line with more LFs than this is dense: the walk takes the
@@ -417,7 +411,7 @@ constexpr std::size_t kDenseStretch = 256;
 // then the terminator, which it records unless the walk ends before.
 __attribute__((noinline)) SSE2_WITHOUT_ADDRESS_SANITIZER void WalkLastCacheLine(const char* text, std::size_t at, Findings& found)
 {
-    ExamineAfterLineEnds(text, at, LanesLetThrough<LineEndOrTerminator>(text, at), found);
+    ExamineUpToTerminator<kAfterLineEnd>(text, at, LanesLetThrough<LineEndOrTerminator>(text, at), found);
 }
 
 // The header's walk while its LFs are dense, from the cache line at text +
@@ -432,7 +426,7 @@ __attribute__((noinline)) SSE2_WITHOUT_ADDRESS_SANITIZER std::size_t WalkDenseSt
     // reads is one that no terminator came before.
     for (const std::size_t end = at + kDenseStretch * kCacheLine; (at = FirstLetThrough<LineStartOrTerminator>(text, at, end)) != end;
          at += kCacheLine) {
-        if (ExamineLineStarts(text, at, LanesLetThrough<LineStartOrTerminator>(text, at), found))
+        if (ExamineUpToTerminator<kAtLineStart>(text, at, LanesLetThrough<LineStartOrTerminator>(text, at), found))
             return kNone;
     }
     // Back to the LF walk, which looks after each LF of its own cache line:
@@ -463,7 +457,7 @@ SSE2_WITHOUT_ADDRESS_SANITIZER void WalkHeader(const char* text, Findings& found
             return;
     }
     for (const std::size_t firstCacheLine = FirstBoundary(text, at, kCacheLine); at != firstCacheLine; at += kBlock) {
-        if (ExamineAfterLineEnds(text, at, BlockLanesLetThrough<LineEndOrTerminator>(text, at), found))
+        if (ExamineUpToTerminator<kAfterLineEnd>(text, at, BlockLanesLetThrough<LineEndOrTerminator>(text, at), found))
             return;
     }
 
